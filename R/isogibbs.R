@@ -1,0 +1,51 @@
+# The one place that calls the native sampler. `X` is the n x M design with
+# one row per observation; the sampler reads it row after row, which in R's
+# column-major storage is t(X). Every argument is coerced here, so the native
+# code receives exactly the types its registration declares.
+
+stored_draws <- function(n_iter, thin, burnin) {
+  b <- min(max(burnin, 0), n_iter)
+  n_iter %/% thin - b %/% thin
+}
+
+# One chain. `init` holds coef, slab_var, zero_prob, intercept; `prior` the
+# eight hyper-parameters (see monofit_prior()). Returns the stored draws and
+# the final state. Callers validate; this checks only what would make the
+# native call unsafe.
+isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior) {
+  n <- length(y)
+  M <- ncol(X)
+  stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
+            n_iter >= 1, thin >= 1)
+  S <- stored_draws(n_iter, thin, burnin)
+  out <- .C(C_isogibbs,
+    n_iter = as.integer(n_iter), thin = as.integer(thin),
+    burnin = as.integer(burnin), n_obs = as.integer(n), n_coef = as.integer(M),
+    y = as.double(y), design = as.double(t(X)),
+    coef = as.double(init$coef), slab_var = as.double(init$slab_var),
+    slab_shape = as.double(prior$slab_shape),
+    slab_rate = as.double(prior$slab_rate),
+    zero_prob = as.double(init$zero_prob),
+    zero_prob_a = as.double(prior$zero_prob_a),
+    zero_prob_b = as.double(prior$zero_prob_b),
+    noise_var = double(1), noise_shape = as.double(prior$noise_shape),
+    noise_rate = as.double(prior$noise_rate),
+    intercept = as.double(init$intercept),
+    intercept_mean = as.double(prior$intercept_mean),
+    intercept_var = as.double(prior$intercept_var),
+    zero_flags = integer(M),
+    coef_draws = double(S * M), slab_var_draws = double(S),
+    zero_prob_draws = double(S), noise_var_draws = double(S),
+    intercept_draws = double(S), zero_flag_draws = integer(S * M),
+    deviance_draws = double(S),
+    NAOK = TRUE)
+  list(
+    coef = matrix(out$coef_draws, S, M, byrow = TRUE),
+    zero_flags = matrix(out$zero_flag_draws, S, M, byrow = TRUE),
+    intercept = out$intercept_draws, noise_var = out$noise_var_draws,
+    slab_var = out$slab_var_draws, zero_prob = out$zero_prob_draws,
+    deviance = out$deviance_draws,
+    state = list(coef = out$coef, slab_var = out$slab_var,
+                 zero_prob = out$zero_prob, intercept = out$intercept,
+                 noise_var = out$noise_var, zero_flags = out$zero_flags))
+}

@@ -1,0 +1,21 @@
+/*
+ *  console: the progress bar and the printers of vectors and matrices.
+ *
+ *  All text goes through Rprintf, one call per value (one per star of the
+ *  bar); nothing asks for a flush.
+ */
+#ifndef MONOFIT_CONSOLE_H
+#define MONOFIT_CONSOLE_H
+
+extern "C" {
+void ProgressBar(int current, int total);
+
+void Rprintvec(const char *title, const double *values, int length);
+void RprintIvec(const char *title, const int *values, int length);
+void Rprintmat(const char *title, double **rows, int nrow, int ncol);
+void RprintImat(const char *title, int **rows, int nrow, int ncol);
+void RprintVecAsMat(const char *title, const double *values, int nrow,
+                    int ncol);
+}
+
+#endif

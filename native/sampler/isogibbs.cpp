@@ -1,0 +1,142 @@
+/*
+ *  isogibbs: one run of the Gibbs sampler, called from R through .C.
+ *
+ *  Arguments, all addresses of R vectors (n = *n_obs, M = *n_coef, S stored
+ *  draws):
+ *    n_iter thin burnin n_obs n_coef   integer counts, read
+ *    y [n], design [n * M]             read; X_ik = design[i * M + k]
+ *    coef [M], slab_var, zero_prob, intercept   state in and out
+ *    noise_var, zero_flags [M]         state out (never read before written)
+ *    slab_shape slab_rate zero_prob_a zero_prob_b noise_shape noise_rate
+ *    intercept_mean intercept_var      hyper-parameters, read
+ *    coef_draws [S * M] slab_var_draws zero_prob_draws noise_var_draws
+ *    intercept_draws zero_flag_draws [S * M] deviance_draws   written
+ *
+ *  Sweep t = 1 .. n_iter, in this order:
+ *    (a) sigma^2 ~ 1 / Gamma(n/2 + a_s, scale 1 / (SSR/2 + b_s))
+ *    (b) alpha ~ N(mean, 1 / P), P = 1/v0 + n/sigma^2
+ *    (c) the coefficient step (coef_step.cpp)
+ *    (d) tau^2 ~ 1 / Gamma(G/2 + a_t, scale 1 / (Q/2 + b_t)), G non-zero betas
+ *    (e) pi ~ Beta((M - G) + a_pi, G + b_pi)
+ *    (f) when t is a multiple of thin and t > burnin, store the state with
+ *        its deviance
+ *    (g) when t is a multiple of the cadence, redraw the progress bar and
+ *        give the user a chance to interrupt
+ *
+ *  RNG use, per sweep: Rf_rgamma (a), Rf_rnorm (b), the coefficient step's
+ *  draws (c), Rf_rgamma (d), Rf_rbeta (e). Storage and progress draw
+ *  nothing. The run is bracketed by one GetRNGstate, after the first bar,
+ *  and one PutRNGstate, before the final "\r".
+ *
+ *  No running fit survives between steps: each step recomputes the sums it
+ *  needs from the design and the current state, in ascending order from the
+ *  stated start, which fixes every result to the last bit.
+ *
+ *  Outside the caller's contract the run stays safe rather than undefined: a
+ *  thin below 1 stores no draw (the storage test would divide by it), and
+ *  n_iter = 0 draws the empty bar (ProgressBar does not divide by a zero
+ *  total).
+ */
+#include "arrays/arrays.h"
+#include "console/console.h"
+#include "host/host.h"
+#include "sampler/sampler.h"
+
+/* alpha + sum_k beta_k X_ik, from alpha, k ascending. */
+static double fitted(double alpha, const double *x, const double *coef,
+                     int M) {
+  double mu = alpha;
+  for (int k = 0; k < M; k++) mu = mu + coef[k] * x[k];
+  return mu;
+}
+
+extern "C" void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs,
+                         int *n_coef, double *y, double *design, double *coef,
+                         double *slab_var, double *slab_shape,
+                         double *slab_rate, double *zero_prob,
+                         double *zero_prob_a, double *zero_prob_b,
+                         double *noise_var, double *noise_shape,
+                         double *noise_rate, double *intercept,
+                         double *intercept_mean, double *intercept_var,
+                         int *zero_flags, double *coef_draws,
+                         double *slab_var_draws, double *zero_prob_draws,
+                         double *noise_var_draws, double *intercept_draws,
+                         int *zero_flag_draws, double *deviance_draws) {
+  const int T = *n_iter, n = *n_obs, M = *n_coef;
+  const int cadence = T <= 99 ? 1 : T / 50;
+  double **X = R_Data2Matrix(design, n, M);
+  double *resid = R_Vector(n); /* one R_alloc(n, 8) */
+
+  ProgressBar(0, T);
+  GetRNGstate();
+
+  CoefStep step = {n, M, y, X, coef, zero_flags, resid, 0, 0, 0, 0};
+  long stored = 0;
+  for (int t = 1; t <= T; t++) {
+    /* (a) noise variance, from the previous alpha and beta */
+    double ssr = 0;
+    for (int i = 0; i < n; i++) {
+      double d = y[i] - fitted(*intercept, X[i], coef, M);
+      ssr = ssr + d * d;
+    }
+    *noise_var =
+        1 / Rf_rgamma(0.5 * n + *noise_shape, 1 / (0.5 * ssr + *noise_rate));
+
+    /* (b) intercept, from the mean residual of the coefficients' fit */
+    double sr = 0;
+    for (int i = 0; i < n; i++) sr = sr + (y[i] - fitted(0, X[i], coef, M));
+    double rbar = sr / n;
+    double prec = 1 / *intercept_var + n / *noise_var;
+    double mean = (*intercept_mean / *intercept_var + (rbar * n) / *noise_var) /
+                  prec;
+    *intercept = Rf_rnorm(mean, sqrt(1 / prec));
+
+    /* (c) coefficients, with the tau^2 and pi of the previous sweep */
+    step.intercept = *intercept;
+    step.noise_var = *noise_var;
+    step.slab_var = *slab_var;
+    step.zero_prob = *zero_prob;
+    update_coefficients(step);
+
+    /* (d) slab variance, over the coefficient values (-0 is zero, NaN not) */
+    int G = 0;
+    double Q = 0;
+    for (int k = 0; k < M; k++)
+      if (coef[k] != 0.0) {
+        G++;
+        Q = Q + coef[k] * coef[k];
+      }
+    *slab_var = 1 / Rf_rgamma(0.5 * G + *slab_shape, 1 / (0.5 * Q + *slab_rate));
+
+    /* (e) zero probability */
+    *zero_prob = Rf_rbeta(static_cast<double>(M - G) + *zero_prob_a,
+                          G + *zero_prob_b);
+
+    /* (f) storage */
+    if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
+      double sd = sqrt(*noise_var), loglik = 0;
+      for (int i = 0; i < n; i++)
+        loglik = loglik + Rf_dnorm4(y[i], fitted(*intercept, X[i], coef, M),
+                                    sd, 1);
+      deviance_draws[stored] = -2 * loglik;
+      intercept_draws[stored] = *intercept;
+      for (int k = 0; k < M; k++) {
+        coef_draws[stored * M + k] = coef[k];
+        zero_flag_draws[stored * M + k] = zero_flags[k];
+      }
+      zero_prob_draws[stored] = *zero_prob;
+      noise_var_draws[stored] = *noise_var;
+      slab_var_draws[stored] = *slab_var;
+      stored++;
+    }
+
+    /* (g) progress; an interrupt leaves R usable and changes no result */
+    if (t % cadence == 0) {
+      ProgressBar(t, T);
+      R_CheckUserInterrupt();
+    }
+  }
+
+  PutRNGstate();
+  Rprintf("\r");
+}

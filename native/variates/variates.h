@@ -1,0 +1,29 @@
+/*
+ *  variates: draws built on R's generator, and densities.
+ *
+ *  The draws (rtnorm, rmvnorm, rwish) neither load nor save R's random state:
+ *  their caller brackets them with GetRNGstate() and PutRNGstate(). Nothing
+ *  here allocates; outputs and scratch come from the caller.
+ *
+ *  Flat matrices hold entry (i, j) of an n-column matrix at i * n + j. Where
+ *  one triangle is read it is the one with j <= i; a block that R fills
+ *  column by column is therefore read transposed.
+ */
+#ifndef MONOFIT_VARIATES_H
+#define MONOFIT_VARIATES_H
+
+extern "C" {
+double rtnorm(double mean, double sd, double lower, double upper);
+
+void rmvnorm(const double *mean, const double *factor, int n, double *z,
+             double *out);
+void rwish(int df, const double *factor, int n, double *z, double *x,
+           const double *mean, double *out);
+
+double quform(const double *x, const double *mat, int n);
+double biform(const double *x, double **mat, const double *y, int n);
+double dmvnorm(const double *x, const double *mean, const double *prec, int n,
+               double logdet, double *scratch, int give_log);
+}
+
+#endif

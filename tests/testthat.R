@@ -1,0 +1,3 @@
+library(testthat)
+library(monofit)
+test_check("monofit")
