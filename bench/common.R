@@ -1,0 +1,47 @@
+# Shared pieces of the benchmarks: data on a monotone I-spline basis, the
+# priors, and a timer that repeats a call until it is long enough to measure.
+
+# Data of n points and an M-column basis. "sparse": one smooth step, so most
+# coefficients are zero; "dense": a straight line with little noise, so most
+# coefficients are drawn.
+bench_data <- function(n, M, kind = c("sparse", "dense"), seed = 1) {
+  kind <- match.arg(kind)
+  set.seed(seed)
+  x <- sort(runif(n))
+  f <- if (kind == "sparse") 2 * plogis((x - 0.5) / 0.03) else 3 * x
+  sd <- if (kind == "sparse") 0.3 else 0.05
+  y <- f + rnorm(n, sd = sd)
+  X <- splines2::iSpline(x, df = M, intercept = TRUE)
+  X <- matrix(as.double(X), n, M)
+  list(x = x, y = y, X = X, kind = kind, n = n, M = M)
+}
+
+bench_prior <- function(d) {
+  list(slab_shape = 1, slab_rate = 1, zero_prob_a = 1, zero_prob_b = 1,
+       noise_shape = 1, noise_rate = 0.01,
+       intercept_mean = mean(d$y), intercept_var = 100)
+}
+
+bench_init <- function(d) {
+  list(coef = rep(0.1, d$M), slab_var = 1, zero_prob = 0.5,
+       intercept = mean(d$y))
+}
+
+# Seconds per call of f(k) with k sweeps, k doubled until a call takes at
+# least `min_time` seconds; returns sweeps per second.
+sweeps_per_sec <- function(f, min_time = 0.5, k = 2) {
+  repeat {
+    t <- system.time(f(k))[["elapsed"]]
+    if (t >= min_time || k >= 2^20) return(k / max(t, 1e-9))
+    k <- k * if (t < min_time / 8) 8 else 2
+  }
+}
+
+# One isogibbs run of k sweeps on d, the progress bar discarded.
+run_sweeps <- function(d, k, method = NULL) {
+  args <- list(d$y, d$X, n_iter = k, thin = k, burnin = 0,
+               init = bench_init(d), prior = bench_prior(d))
+  if (!is.null(method)) args$method <- method
+  invisible(utils::capture.output(
+    do.call(monofit:::isogibbs_run, args)))
+}
