@@ -17,10 +17,12 @@ static void *alloc8(int count) {
 
 /* One request for the row array, one for the gap-free block of values. Row
  * starts are computed at full address width, so only nrow * ncol itself must
- * fit in 32 bits. */
+ * fit in 32 bits. With no row the row array is empty (R_alloc gives NULL for
+ * a count of 0), so nothing is stored and the empty array is returned. */
 static double **alloc_rows(int nrow, int ncol) {
   double **rows = static_cast<double **>(alloc8(nrow));
   double *block = static_cast<double *>(alloc8(nrow * ncol));
+  if (nrow < 1) return rows;
   rows[0] = block;
   for (int i = 1; i < nrow; i++)
     rows[i] = block + static_cast<std::ptrdiff_t>(i) * ncol;
