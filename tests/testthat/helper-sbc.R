@@ -1,0 +1,93 @@
+# Simulation-based calibration of the sampler, shared by test-sbc.R and
+# scripts/sbc. Each replication draws every parameter from its prior,
+# simulates y from a fixed design, runs one chain started at the drawn values
+# (a draw from the posterior given that y, so the chain is stationary from
+# the first sweep) and records the rank of each true value among the stored
+# draws. When the sampler targets its posterior the ranks are uniform on
+# 0..L. Thinning keeps the stored draws close to independent, which the
+# uniformity of the rank needs as much as the correct target does.
+
+sbc_design <- function(n = 20, M = 4) {
+  x <- (seq_len(n) - 0.5) / n
+  # cumulative Bernstein columns: each rises from 0 to 1 in x
+  X <- vapply(seq_len(M), function(k) pbeta(x, k, M - k + 1), numeric(n))
+  list(X = X, rows = round(n * c(0.2, 0.5, 0.8)))
+}
+
+sbc_prior <- list(intercept_mean = 0, intercept_var = 1,
+                  noise_shape = 3, noise_rate = 1,
+                  slab_shape = 3, slab_rate = 2,
+                  zero_prob_a = 3, zero_prob_b = 2)
+
+sbc_quantities <- c("intercept", "noise_var", "slab_var", "zero_prob",
+                    "n_nonzero", "f1", "f2", "f3")
+
+# The model's quantities of one state: `coef` a vector (or a matrix with one
+# draw per row) and the scalars (or vectors) beside it.
+sbc_stats <- function(coef, intercept, noise_var, slab_var, zero_prob,
+                      design) {
+  coef <- matrix(coef, ncol = ncol(design$X))
+  f <- coef %*% t(design$X[design$rows, , drop = FALSE])
+  cbind(intercept = intercept, noise_var = noise_var, slab_var = slab_var,
+        zero_prob = zero_prob, n_nonzero = rowSums(coef != 0),
+        f1 = f[, 1], f2 = f[, 2], f3 = f[, 3])
+}
+
+# Rank of `truth` among `draws`, ties broken uniformly at random, so that a
+# discrete quantity (or a curve that is exactly 0) still gets ranks uniform
+# on 0..length(draws).
+sbc_rank <- function(truth, draws) {
+  sum(draws < truth) + sample.int(sum(draws == truth) + 1L, 1L) - 1L
+}
+
+# One replication: ranks of every quantity among L stored draws, `thin`
+# sweeps apart. `method` is passed on only when it is not the default, so the
+# exact sampler runs through the plain call.
+sbc_replicate <- function(design, prior = sbc_prior, L = 99, thin = 20,
+                          method = "exact") {
+  X <- design$X
+  M <- ncol(X)
+  alpha <- rnorm(1, prior$intercept_mean, sqrt(prior$intercept_var))
+  sigma2 <- 1 / rgamma(1, prior$noise_shape, rate = prior$noise_rate)
+  tau2 <- 1 / rgamma(1, prior$slab_shape, rate = prior$slab_rate)
+  # zero_prob_a counts the zero coefficients: pi is the chance of a zero
+  pi0 <- rbeta(1, prior$zero_prob_a, prior$zero_prob_b)
+  beta <- ifelse(runif(M) < pi0, 0, abs(rnorm(M, 0, sqrt(tau2))))
+  y <- alpha + drop(X %*% beta) + rnorm(nrow(X), 0, sqrt(sigma2))
+
+  init <- list(coef = beta, slab_var = tau2, zero_prob = pi0,
+               intercept = alpha)
+  args <- list(y, X, n_iter = L * thin, thin = thin, burnin = 0,
+               init = init, prior = prior)
+  if (method != "exact") args$method <- method
+  utils::capture.output(fit <- do.call(monofit:::isogibbs_run, args))
+
+  truth <- sbc_stats(beta, alpha, sigma2, tau2, pi0, design)
+  draws <- sbc_stats(fit$coef, fit$intercept, fit$noise_var, fit$slab_var,
+                     fit$zero_prob, design)
+  vapply(colnames(truth), function(q) sbc_rank(truth[, q], draws[, q]),
+         numeric(1))
+}
+
+# R replications: a matrix of ranks, one row per replication.
+sbc_run <- function(R, seed, design = sbc_design(), ...) {
+  set.seed(seed)
+  t(vapply(seq_len(R), function(r) sbc_replicate(design, ...),
+           numeric(length(sbc_quantities))))
+}
+
+# Chi-square test of uniformity per quantity: the ranks 0..L fall into
+# `bins` bins of equal width ((L + 1) must be a multiple of bins).
+sbc_pvalues <- function(ranks, L = 99, bins = 10) {
+  stopifnot((L + 1) %% bins == 0)
+  apply(ranks, 2, function(r) {
+    counts <- tabulate(r %/% ((L + 1) / bins) + 1, bins)
+    suppressWarnings(stats::chisq.test(counts)$p.value)
+  })
+}
+
+# The isogibbs_run methods present in this build.
+sbc_methods <- function() {
+  m <- formals(monofit:::isogibbs_run)$method
+  if (is.null(m)) "exact" else eval(m)
+}
