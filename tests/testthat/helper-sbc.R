@@ -42,9 +42,10 @@ sbc_rank <- function(truth, draws) {
 
 # One replication: ranks of every quantity among L stored draws, `thin`
 # sweeps apart. `method` is passed on only when it is not the default, so the
-# exact sampler runs through the plain call.
+# exact sampler runs through the plain call. `fit_prior` is the prior the
+# sampler is told; only a check of the check's power makes it differ.
 sbc_replicate <- function(design, prior = sbc_prior, L = 99, thin = 20,
-                          method = "exact") {
+                          method = "exact", fit_prior = prior) {
   X <- design$X
   M <- ncol(X)
   alpha <- rnorm(1, prior$intercept_mean, sqrt(prior$intercept_var))
@@ -58,7 +59,7 @@ sbc_replicate <- function(design, prior = sbc_prior, L = 99, thin = 20,
   init <- list(coef = beta, slab_var = tau2, zero_prob = pi0,
                intercept = alpha)
   args <- list(y, X, n_iter = L * thin, thin = thin, burnin = 0,
-               init = init, prior = prior)
+               init = init, prior = fit_prior)
   if (method != "exact") args$method <- method
   utils::capture.output(fit <- do.call(monofit:::isogibbs_run, args))
 
@@ -86,8 +87,13 @@ sbc_pvalues <- function(ranks, L = 99, bins = 10) {
   })
 }
 
-# The isogibbs_run methods present in this build.
+# The isogibbs_run methods present in this build: those it names whose
+# native routine is registered.
 sbc_methods <- function() {
   m <- formals(monofit:::isogibbs_run)$method
-  if (is.null(m)) "exact" else eval(m)
+  if (is.null(m)) return("exact")
+  ns <- asNamespace("monofit")
+  routine <- c(exact = "C_isogibbs", fast = "C_isogibbs_fast")
+  Filter(function(x) !is.na(routine[x]) && exists(routine[[x]], envir = ns),
+         eval(m))
 }
