@@ -1,0 +1,345 @@
+# Methods for fitted "monofit" objects. Everything is computed from the stored
+# draws, already on the scale of y (see collect_draws()); nothing here draws a
+# random number, so calling a method never moves the user's RNG.
+
+# The curve alpha + f(x) of every stored draw at the rows of X (draws x points).
+curve_draws <- function(object, X) {
+  d <- object$draws
+  d$alpha + d$coef %*% t(X)
+}
+
+# Its posterior mean, from the posterior means of the coefficients (the curve
+# is linear in them). fitted() and predict() both come from here, so the two
+# agree exactly on the training x.
+curve_mean <- function(object, X) {
+  d <- object$draws
+  drop(mean(d$alpha) + X %*% colMeans(d$coef))
+}
+
+# The x of `newdata`, or the training x.
+new_x <- function(object, newdata) {
+  if (missing(newdata) || is.null(newdata)) return(object$x)
+  if (!is.null(object$terms)) {
+    if (!is.data.frame(newdata) && !is.list(newdata))
+      stop("newdata: must be a data frame holding ", object$names[["x"]],
+           call. = FALSE)
+    tt <- stats::delete.response(object$terms)
+    x <- stats::model.frame(tt, newdata, na.action = stats::na.pass)[[1L]]
+  } else if (is.data.frame(newdata)) {
+    if (is.null(newdata$x))
+      stop("newdata: must hold a column x", call. = FALSE)
+    x <- newdata$x
+  } else {
+    x <- newdata
+  }
+  if (!is.numeric(x)) stop("newdata: x must be numeric", call. = FALSE)
+  as.double(x)
+}
+
+# Basis rows at x, NA rows where x is missing.
+design_at <- function(object, x) {
+  X <- matrix(NA_real_, length(x), object$basis$M)
+  ok <- is.finite(x)
+  if (any(ok)) X[ok, ] <- basis_matrix(object$basis, x[ok])
+  X
+}
+
+check_level <- function(level) {
+  if (!is.numeric(level) || length(level) != 1 || !is.finite(level) ||
+      level <= 0 || level >= 1)
+    stop("level: must be a single number strictly between 0 and 1", call. = FALSE)
+  level
+}
+
+print.monofit <- function(x, ...) {
+  s <- x$schedule
+  cat("Monotone regression:", x$names[["y"]], "~", x$names[["x"]],
+      sprintf("(%s, %s basis, M = %d)\n", x$direction, x$basis$type, x$basis$M))
+  cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
+              s$draws))
+  est <- c(mean(x$draws$alpha), mean(x$draws$sigma),
+           mean(rowSums(x$draws$zero) == ncol(x$draws$zero)))
+  cat(sprintf("intercept %s, sigma %s, P(f constant) %s\n",
+              format(est[1], digits = 4), format(est[2], digits = 4),
+              format(est[3], digits = 3)))
+  invisible(x)
+}
+
+summary.monofit <- function(object, at = NULL, level = 0.95, ...) {
+  level <- check_level(level)
+  if (is.null(at)) {
+    at <- unique(stats::quantile(object$x, c(0, 0.25, 0.5, 0.75, 1),
+                                 names = FALSE, type = 1))
+  } else if (!is.numeric(at) || any(!is.finite(at))) {
+    stop("at: must be finite numbers", call. = FALSE)
+  }
+  d <- object$draws
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  chain <- d$chain
+  describe <- function(v) {
+    q <- stats::quantile(v, probs, names = FALSE)
+    c(mean = mean(v), sd = stats::sd(v), lower = q[1], upper = q[2],
+      rhat = chain_rhat(v, chain), ess = chain_ess(v, chain))
+  }
+  par <- rbind("(Intercept)" = describe(d$alpha), sigma = describe(d$sigma))
+  mu <- curve_draws(object, basis_matrix(object$basis, at))
+  curve <- t(apply(mu, 2, describe))
+  rownames(curve) <- paste(object$names[["x"]], "=", format(at, digits = 4))
+  coefs <- cbind(mean = colMeans(d$coef), p_zero = colMeans(d$zero))
+  rownames(coefs) <- colnames(d$coef)
+  out <- list(call = object$call, names = object$names,
+              direction = object$direction, basis = object$basis,
+              schedule = object$schedule, n = nobs(object), level = level,
+              parameters = par, at = at, curve = curve, coefficients = coefs,
+              p_constant = mean(rowSums(d$zero) == ncol(d$zero)),
+              dic = DIC(object))
+  class(out) <- "summary.monofit"
+  out
+}
+
+print.summary.monofit <- function(x, digits = 4, ...) {
+  s <- x$schedule
+  cat("Monotone regression:", x$names[["y"]], "~", x$names[["x"]],
+      sprintf("(%s, %s basis, M = %d)\n", x$direction, x$basis$type, x$basis$M))
+  cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d\n",
+              x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed))
+  pct <- paste0(format(100 * c((1 - x$level) / 2, (1 + x$level) / 2)), "%")
+  show <- function(m) {
+    m <- as.data.frame(m)
+    names(m) <- c("mean", "sd", pct, "R-hat", "ESS")
+    m$ESS <- round(m$ESS)
+    if (s$chains < 2) m[["R-hat"]] <- NULL
+    print(m, digits = digits)
+  }
+  cat("\nParameters:\n")
+  show(x$parameters)
+  cat("\nCurve alpha + f(x) at:\n")
+  show(x$curve)
+  cat("\nBasis coefficients:\n")
+  print(as.data.frame(x$coefficients), digits = digits)
+  cat(sprintf("\nP(f constant) = %s   DIC = %s (pD = %s)\n",
+              format(x$p_constant, digits = 3),
+              format(x$dic[["DIC"]], digits = 5),
+              format(x$dic[["pD"]], digits = 3)))
+  invisible(x)
+}
+
+coef.monofit <- function(object, ...) {
+  d <- object$draws
+  c("(Intercept)" = mean(d$alpha), colMeans(d$coef))
+}
+
+fitted.monofit <- function(object, ...)
+  stats::napredict(object$na.action, object$fitted.values)
+
+residuals.monofit <- function(object, ...)
+  stats::naresid(object$na.action, object$residuals)
+
+nobs.monofit <- function(object, ...) length(object$y)
+
+predict.monofit <- function(object, newdata,
+                            interval = c("none", "credible", "prediction"),
+                            level = 0.95, ...) {
+  interval <- check_choice(interval, "interval",
+                           c("none", "credible", "prediction"))
+  level <- check_level(level)
+  x <- new_x(object, newdata)
+  X <- design_at(object, x)
+  fit <- curve_mean(object, X)
+  if (interval == "none") return(fit)
+  ok <- is.finite(x)
+  lwr <- upr <- rep(NA_real_, length(x))
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  if (any(ok)) {
+    mu <- curve_draws(object, X[ok, , drop = FALSE])
+    if (interval == "credible") {
+      q <- apply(mu, 2, stats::quantile, probs = probs, names = FALSE)
+    } else {
+      sigma <- object$draws$sigma
+      q <- apply(mu, 2, mixture_quantiles, sigma = sigma, probs = probs)
+    }
+    lwr[ok] <- q[1, ]
+    upr[ok] <- q[2, ]
+  }
+  cbind(fit = fit, lwr = lwr, upr = upr)
+}
+
+# Quantiles of the posterior predictive distribution at one x: an equal
+# mixture of N(mu_s, sigma_s^2) over the draws, inverted by root finding so
+# that no random number is needed.
+mixture_quantiles <- function(mu, sigma, probs) {
+  lo <- min(mu - 10 * sigma)
+  hi <- max(mu + 10 * sigma)
+  vapply(probs, function(p)
+    stats::uniroot(function(q) mean(stats::pnorm(q, mu, sigma)) - p,
+                   c(lo, hi), tol = 1e-10 * (hi - lo))$root, 1)
+}
+
+# Deviance at the posterior mean of alpha, beta and sigma^2.
+deviance_at_mean <- function(object) {
+  sigma2 <- mean(object$draws$sigma^2)
+  -2 * sum(stats::dnorm(object$y, object$fitted.values, sqrt(sigma2),
+                        log = TRUE))
+}
+
+DIC <- function(object, ...) UseMethod("DIC")
+
+DIC.monofit <- function(object, ...) {
+  Dbar <- mean(object$draws$deviance)
+  Dhat <- deviance_at_mean(object)
+  pD <- Dbar - Dhat
+  c(DIC = Dbar + pD, pD = pD, Dbar = Dbar, Dhat = Dhat)
+}
+
+logLik.monofit <- function(object, ...) {
+  d <- DIC(object)
+  structure(-d[["Dhat"]] / 2, df = d[["pD"]], nobs = nobs(object),
+            class = "logLik")
+}
+
+# For each of the intervals between consecutive x, the posterior probability
+# that the curve does not rise over it: every coefficient whose column changes
+# there is zero.
+flat_prob <- function(object, x) {
+  X <- basis_matrix(object$basis, x)
+  moves <- abs(X[-1, , drop = FALSE] - X[-nrow(X), , drop = FALSE]) > 1e-12
+  active <- !object$draws$zero
+  colMeans((active %*% t(moves)) == 0)
+}
+
+plot.monofit <- function(x, level = 0.95, flat_level = 0.9, grid = 200,
+                         xlab = x$names[["x"]], ylab = x$names[["y"]],
+                         main = NULL, ...) {
+  level <- check_level(level)
+  if (!is.numeric(flat_level) || length(flat_level) != 1 ||
+      !(flat_level > 0 && flat_level <= 1))
+    stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
+  grid <- check_count(grid, "grid", min = 2)
+  g <- seq(min(x$x), max(x$x), length.out = grid)
+  band <- predict(x, if (is.null(x$terms)) g
+                     else stats::setNames(data.frame(g), x$names[["x"]]),
+                  interval = "credible", level = level)
+  flat <- flat_prob(x, g)
+  ylim <- range(band[, 2:3], x$y)
+  graphics::plot(x$x, x$y, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
+                 main = main, ...)
+  bottom <- graphics::par("usr")[3]
+  is_flat <- flat >= flat_level
+  runs <- rle(is_flat)
+  ends <- cumsum(runs$lengths)
+  for (r in which(runs$values)) {
+    i <- (ends[r] - runs$lengths[r] + 1):(ends[r] + 1)
+    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, length(i))),
+                      col = "#d9e8d2", border = NA)
+  }
+  graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
+                    col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
+  graphics::points(x$x, x$y, pch = 19, cex = 0.7)
+  graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
+  graphics::legend(if (x$direction == "increasing") "bottomright" else "topright",
+                   legend = c("posterior mean", sprintf("%g%% band", 100 * level),
+                              sprintf("flat, P >= %g", flat_level)),
+                   lwd = c(2, NA, NA), pch = c(NA, 15, 15),
+                   col = c("steelblue4", grDevices::adjustcolor("steelblue", 0.3),
+                           "#d9e8d2"),
+                   pt.cex = 2, bty = "n")
+  invisible(data.frame(x = g, fit = band[, "fit"], lwr = band[, "lwr"],
+                       upr = band[, "upr"], p_flat = c(flat, NA)))
+}
+
+# The draws as parameters x iterations x chains, for coda and posterior.
+draws_array <- function(x) {
+  d <- x$draws
+  vars <- cbind(alpha = d$alpha, sigma = d$sigma, d$coef,
+                slab_var = d$slab_var, zero_prob = d$zero_prob,
+                deviance = d$deviance)
+  S <- x$schedule$draws
+  C <- x$schedule$chains
+  a <- array(vars, c(S, C, ncol(vars)))
+  dimnames(a) <- list(NULL, NULL, colnames(vars))
+  a
+}
+
+# Registered with coda when coda is loaded (see NAMESPACE).
+as.mcmc.list.monofit <- function(x, ...) {
+  a <- draws_array(x)
+  s <- x$schedule
+  start <- (max(s$burnin, 0) %/% s$thin + 1) * s$thin
+  coda::mcmc.list(lapply(seq_len(s$chains), function(i)
+    coda::mcmc(a[, i, , drop = TRUE], start = start, thin = s$thin)))
+}
+
+# Registered with posterior when posterior is loaded (see NAMESPACE).
+as_draws.monofit <- function(x, ...) posterior::as_draws_array(draws_array(x))
+as_draws_array.monofit <- function(x, ...) posterior::as_draws_array(draws_array(x))
+
+# R-hat and effective sample size of one quantity, from its draws and their
+# chain numbers: the rank-normalised versions of posterior when it is
+# installed, otherwise the classic split R-hat and Geyer's ESS.
+chain_matrix <- function(v, chain) matrix(v, ncol = max(chain))
+
+chain_rhat <- function(v, chain) {
+  if (max(chain) < 2) return(NA_real_)
+  m <- chain_matrix(v, chain)
+  if (requireNamespace("posterior", quietly = TRUE)) return(posterior::rhat(m))
+  split_rhat(m)
+}
+
+chain_ess <- function(v, chain) {
+  m <- chain_matrix(v, chain)
+  if (requireNamespace("posterior", quietly = TRUE)) return(posterior::ess_bulk(m))
+  split_ess(m)
+}
+
+split_halves <- function(m) {
+  S <- nrow(m)
+  h <- S %/% 2
+  cbind(m[seq_len(h), , drop = FALSE], m[S - h + seq_len(h), , drop = FALSE])
+}
+
+split_rhat <- function(m) {
+  m <- split_halves(m)
+  n <- nrow(m)
+  if (n < 2) return(NA_real_)
+  W <- mean(apply(m, 2, stats::var))
+  B <- n * stats::var(colMeans(m))
+  sqrt(((n - 1) / n * W + B / n) / W)
+}
+
+# Biased (divide by n) autocovariances at lags 0..n-1, by FFT.
+autocovariance <- function(x) {
+  n <- length(x)
+  N <- 2^ceiling(log2(2 * n))
+  f <- stats::fft(c(x - mean(x), numeric(N - n)))
+  Re(stats::fft(Mod(f)^2, inverse = TRUE))[seq_len(n)] / N / n
+}
+
+# ESS over split chains with Geyer's initial monotone sequence estimator.
+split_ess <- function(m) {
+  m <- split_halves(m)
+  n <- nrow(m)
+  C <- ncol(m)
+  if (n < 4 || any(!is.finite(m))) return(NA_real_)
+  if (all(m == m[1])) return(NA_real_)
+  acov <- vapply(seq_len(C), function(j) autocovariance(m[, j]), numeric(n))
+  acov <- matrix(acov, n, C)
+  W <- mean(acov[1, ]) * n / (n - 1)
+  var_plus <- W * (n - 1) / n + if (C > 1) stats::var(colMeans(m)) else 0
+  rho <- 1 - (W - rowMeans(acov)) / var_plus
+  rho[1] <- 1
+  # Sum pairs of lags while their sum stays positive, forcing the pair sums
+  # to decrease.
+  total <- 0
+  prev <- Inf
+  t <- 1
+  while (t + 1 <= n) {
+    p <- rho[t] + rho[t + 1]
+    if (!(p > 0)) break
+    p <- min(p, prev)
+    total <- total + p
+    prev <- p
+    t <- t + 2
+  }
+  tau <- -1 + 2 * total
+  n * C / max(tau, 1 / log10(n * C))
+}

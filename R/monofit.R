@@ -1,0 +1,278 @@
+# monofit(): y = alpha + f(x) + noise with f monotone, fitted by the native
+# spike-and-slab Gibbs sampler on a monotone basis. Everything the user gives
+# is checked here, before the native code sees it: the sampler trusts its
+# caller and would turn bad input into NaN, a hang or a crash.
+
+monofit <- function(x, ...) UseMethod("monofit")
+
+monofit.formula <- function(formula, data = NULL, subset, na.action, ...) {
+  cl <- match.call()
+  mf <- match.call(expand.dots = FALSE)
+  mf <- mf[c(1L, match(c("formula", "data", "subset", "na.action"),
+                       names(mf), 0L))]
+  mf[[1L]] <- quote(stats::model.frame)
+  mf <- tryCatch(eval(mf, parent.frame()), error = function(e) {
+    if (grepl("missing values", conditionMessage(e)))
+      stop("na.action: ", conditionMessage(e), " (x or y has NA values)",
+           call. = FALSE)
+    stop(e)
+  })
+  tt <- attr(mf, "terms")
+  if (attr(tt, "response") != 1L || ncol(mf) != 2L)
+    stop("formula: must be of the form y ~ x, with one response and one predictor",
+         call. = FALSE)
+  if (attr(tt, "intercept") != 1L)
+    stop("formula: the intercept cannot be removed; the curve always has one",
+         call. = FALSE)
+  x <- mf[[2L]]
+  y <- mf[[1L]]
+  if (!is.numeric(x) || !is.null(dim(x)))
+    stop("formula: the predictor must be a numeric vector", call. = FALSE)
+  if (!is.numeric(y) || !is.null(dim(y)))
+    stop("formula: the response must be a numeric vector", call. = FALSE)
+  fit <- monofit_fit(as.double(x), as.double(y), ...,
+                     na_action = attr(mf, "na.action"),
+                     names = c(x = names(mf)[2L], y = names(mf)[1L]))
+  fit$call <- cl
+  fit$terms <- tt
+  fit
+}
+
+monofit.default <- function(x, y, ..., na.action) {
+  cl <- match.call()
+  if (missing(y)) stop("y: is missing; call monofit(x, y) or monofit(y ~ x, data)",
+                       call. = FALSE)
+  if (!is.numeric(x) || !is.null(dim(x)))
+    stop("x: must be a numeric vector", call. = FALSE)
+  if (!is.numeric(y) || !is.null(dim(y)))
+    stop("y: must be a numeric vector", call. = FALSE)
+  if (length(x) != length(y))
+    stop(sprintf("x, y: lengths differ (%d and %d)", length(x), length(y)),
+         call. = FALSE)
+  if (missing(na.action)) na.action <- getOption("na.action", "na.omit")
+  na.action <- match.fun(na.action)
+  df <- tryCatch(na.action(data.frame(x = as.double(x), y = as.double(y))),
+                 error = function(e)
+                   stop("na.action: ", conditionMessage(e),
+                        " (x or y has NA values)", call. = FALSE))
+  fit <- monofit_fit(df$x, df$y, ..., na_action = attr(df, "na.action"),
+                     names = c(x = "x", y = "y"))
+  fit$call <- cl
+  fit
+}
+
+# The worker behind both methods: x and y are plain doubles of equal length
+# with missing values already handled.
+monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
+                        basis = c("ispline", "bernstein", "step"),
+                        M = NULL, knots = NULL, boundary = NULL,
+                        prior = monofit_prior(), iter = 2000L,
+                        burnin = iter %/% 2L, thin = 1L, chains = 2L,
+                        init = NULL, seed = NULL, cores = 1L,
+                        progress = interactive(), method = "exact",
+                        na_action = NULL, names = c(x = "x", y = "y")) {
+  direction <- check_choice(direction, "direction",
+                            c("increasing", "decreasing"))
+  basis <- check_choice(basis, "basis", basis_types)
+  method <- check_choice(method, "method", c("exact", "fast"))
+  if (method != "exact" && !"method" %in% names(formals(isogibbs_run)))
+    stop("method: only \"exact\" is available in this build", call. = FALSE)
+  if (!is.logical(progress) || length(progress) != 1 || is.na(progress))
+    stop("progress: must be TRUE or FALSE", call. = FALSE)
+  iter <- check_count(iter, "iter", min = 1)
+  if (iter > 21474836L)
+    stop(sprintf("iter: at most 21474836 sweeps per chain (the progress bar counts in 32-bit integers), not %d",
+                 iter), call. = FALSE)
+  burnin <- check_count(burnin, "burnin", min = 0)
+  thin <- check_count(thin, "thin", min = 1)
+  chains <- check_count(chains, "chains", min = 1)
+  cores <- check_count(cores, "cores", min = 1)
+  if (is.null(seed)) {
+    seed <- sample.int(.Machine$integer.max, 1L)
+  } else if (!is.numeric(seed) || length(seed) != 1 || !is.finite(seed) ||
+             seed != round(seed) || abs(seed) > .Machine$integer.max) {
+    stop("seed: must be NULL or a single whole number", call. = FALSE)
+  }
+  prior <- as_prior(prior)
+
+  if (any(is.infinite(x)))
+    stop(sprintf("x: %d infinite value(s); remove them or make them NA",
+                 sum(is.infinite(x))), call. = FALSE)
+  if (any(is.infinite(y)))
+    stop(sprintf("y: %d infinite value(s); remove them or make them NA",
+                 sum(is.infinite(y))), call. = FALSE)
+  if (anyNA(x) || anyNA(y))
+    stop("na.action: left missing values in x or y; use na.omit or na.exclude",
+         call. = FALSE)
+  n <- length(y)
+  if (n < 3)
+    stop(sprintf("y: %d observation(s) after removing missing values; at least 3 are needed",
+                 n), call. = FALSE)
+  if (all(x == x[1]))
+    stop("x: is constant, so no curve in x can be fitted", call. = FALSE)
+
+  spec <- basis_spec(x, basis, M, knots, boundary)
+  X <- basis_matrix(spec, x)
+  check_design(X, if (!is.null(knots)) "knots"
+                  else if (!is.null(boundary)) "boundary" else "M")
+  M <- spec$M
+
+  S <- stored_draws(iter, thin, burnin)
+  if (S < 1)
+    stop(sprintf("burnin, thin: iter = %d, burnin = %d, thin = %d store no draw; store at least one",
+                 iter, burnin, thin), call. = FALSE)
+  check_memory(S, M, chains)
+
+  # Standardise y; a decreasing fit is an increasing fit of -y.
+  center <- mean(y)
+  scale <- stats::sd(y)
+  if (!(scale > 0)) scale <- 1
+  sign <- if (direction == "increasing") 1 else -1
+  ys <- sign * ((y - center) / scale)
+  to_std <- list(center = center, scale = scale, sign = sign)
+
+  init_fun <- chain_init(init, M, to_std)
+  call_native <- function(st) {
+    if (method == "exact") isogibbs_run(ys, X, iter, thin, burnin, st, prior)
+    else isogibbs_run(ys, X, iter, thin, burnin, st, prior, method = method)
+  }
+  runs <- run_chains(function(i) {
+    st <- init_fun(i)
+    if (progress) {
+      out <- call_native(st)
+      cat("\n")
+    } else {
+      utils::capture.output(out <- call_native(st))
+    }
+    out
+  }, chains, seed, cores)
+
+  draws <- collect_draws(runs, to_std, n)
+  fit <- list(
+    x = x, y = y, names = names, direction = direction, basis = spec,
+    scaling = to_std, prior = prior, design = X,
+    schedule = list(iter = iter, burnin = burnin, thin = thin,
+                    chains = chains, draws = S, seed = seed, method = method),
+    draws = draws, state = lapply(runs, `[[`, "state"),
+    na.action = na_action)
+  class(fit) <- "monofit"
+  fit$fitted.values <- curve_mean(fit, X)
+  fit$residuals <- y - fit$fitted.values
+  fit
+}
+
+# Stacks the chains' draws (chain 1 first) and moves them to the scale of y.
+collect_draws <- function(runs, s, n) {
+  stack <- function(name) do.call(rbind, lapply(runs, function(r) r[[name]]))
+  cat_vec <- function(name) unlist(lapply(runs, `[[`, name), use.names = FALSE)
+  coef <- s$sign * s$scale * stack("coef")
+  colnames(coef) <- paste0("b", seq_len(ncol(coef)))
+  zero <- stack("zero_flags") == 1L
+  colnames(zero) <- colnames(coef)
+  list(
+    alpha = s$center + s$sign * s$scale * cat_vec("intercept"),
+    coef = coef, zero = zero,
+    sigma = s$scale * sqrt(cat_vec("noise_var")),
+    slab_var = s$scale^2 * cat_vec("slab_var"),
+    zero_prob = cat_vec("zero_prob"),
+    # The sampler's deviance is on the standardised scale; the density of y
+    # is that of the standardised value divided by `scale`.
+    deviance = cat_vec("deviance") + 2 * n * log(s$scale),
+    chain = rep(seq_along(runs), vapply(runs, function(r) length(r$intercept), 1L)))
+}
+
+# The starting state of chain i on the standardised scale. `init` is NULL, a
+# list (the same start for every chain) or a function of the chain number
+# returning such a list; its values are on the scale of y (coef carries the
+# sign of the direction). Missing entries are drawn from the chain's stream.
+chain_init <- function(init, M, s) {
+  if (!is.null(init) && !is.list(init) && !is.function(init))
+    stop("init: must be NULL, a list or a function(chain) returning a list",
+         call. = FALSE)
+  if (is.list(init)) check_init(init, M, s)
+  function(i) {
+    user <- if (is.function(init)) check_init(init(i), M, s) else init
+    st <- list(intercept = stats::rnorm(1), coef = stats::rexp(M, rate = M),
+               slab_var = 1, zero_prob = 0.5)
+    if (!is.null(user$intercept))
+      st$intercept <- s$sign * (user$intercept - s$center) / s$scale
+    if (!is.null(user$coef)) st$coef <- s$sign * user$coef / s$scale
+    if (!is.null(user$slab_var)) st$slab_var <- user$slab_var / s$scale^2
+    if (!is.null(user$zero_prob)) st$zero_prob <- user$zero_prob
+    st
+  }
+}
+
+check_init <- function(init, M, s) {
+  if (!is.list(init))
+    stop("init: the function must return a list", call. = FALSE)
+  bad <- setdiff(names(init), c("intercept", "coef", "slab_var", "zero_prob"))
+  if (length(bad) || (length(init) && is.null(names(init))))
+    stop(sprintf("init: unknown entries %s; use intercept, coef, slab_var, zero_prob",
+                 paste(bad, collapse = ", ")), call. = FALSE)
+  one <- function(v, nm) {
+    if (!is.numeric(v) || length(v) != 1 || !is.finite(v))
+      stop(sprintf("init: %s must be a single finite number", nm), call. = FALSE)
+  }
+  if (!is.null(init$intercept)) one(init$intercept, "intercept")
+  if (!is.null(init$slab_var)) {
+    one(init$slab_var, "slab_var")
+    if (init$slab_var <= 0) stop("init: slab_var must be positive", call. = FALSE)
+  }
+  if (!is.null(init$zero_prob)) {
+    one(init$zero_prob, "zero_prob")
+    if (init$zero_prob < 0 || init$zero_prob > 1)
+      stop("init: zero_prob must lie in [0, 1]", call. = FALSE)
+  }
+  if (!is.null(init$coef)) {
+    cf <- init$coef
+    if (!is.numeric(cf) || length(cf) != M || any(!is.finite(cf)))
+      stop(sprintf("init: coef must be %d finite numbers", M), call. = FALSE)
+    if (any(s$sign * cf < 0))
+      stop(sprintf("init: coef must be %s for a %s fit",
+                   if (s$sign > 0) ">= 0" else "<= 0",
+                   if (s$sign > 0) "increasing" else "decreasing"), call. = FALSE)
+  }
+  init
+}
+
+# The stored draws of one chain are handed over as R vectors of S * M values,
+# which .C cannot pass beyond 2^31 - 1 elements; the whole fit holds about
+# three copies while it is assembled.
+check_memory <- function(S, M, chains) {
+  if (S * M > .Machine$integer.max)
+    stop(sprintf("iter, thin: %.0f stored draws of %d coefficients exceed the 2^31 - 1 values one chain can return; raise thin or lower iter",
+                 S, M), call. = FALSE)
+  need <- 3 * chains * S * (12 * M + 48)
+  avail <- available_memory()
+  if (!is.na(avail) && need > avail)
+    stop(sprintf("iter, thin: the stored draws need about %.1f GB, more than the %.1f GB of memory available; raise thin or lower iter",
+                 need / 2^30, avail / 2^30), call. = FALSE)
+}
+
+available_memory <- function() {
+  info <- tryCatch(readLines("/proc/meminfo", warn = FALSE),
+                   error = function(e) character(0), warning = function(w) character(0))
+  line <- grep("^MemAvailable:", info, value = TRUE)
+  if (!length(line)) return(NA_real_)
+  as.numeric(gsub("[^0-9]", "", line)) * 1024
+}
+
+check_count <- function(v, name, min) {
+  if (!is.numeric(v) || length(v) != 1 || !is.finite(v) || v != round(v))
+    stop(sprintf("%s: must be a single whole number", name), call. = FALSE)
+  if (v < min)
+    stop(sprintf("%s: must be at least %d, not %g", name, min, v), call. = FALSE)
+  if (v > .Machine$integer.max)
+    stop(sprintf("%s: must be at most %d", name, .Machine$integer.max), call. = FALSE)
+  as.integer(v)
+}
+
+# match.arg() without its anonymous message: the error names the argument.
+check_choice <- function(v, name, choices) {
+  if (identical(v, choices)) return(choices[1])
+  if (!is.character(v) || length(v) != 1 || !v %in% choices)
+    stop(sprintf("%s: must be one of %s", name,
+                 paste0("\"", choices, "\"", collapse = ", ")), call. = FALSE)
+  v
+}
