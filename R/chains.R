@@ -1,15 +1,48 @@
+# Chains and groups run as jobs: a job is one call of a function with its own
+# random stream, so its result depends on the stream alone and not on the
+# process it ran in. R's generator is one global per process, hence the
+# parallelism is across processes (forked children, a PSOCK cluster, or the
+# workers of a future plan), never threads.
+#
+# The backend is chosen by `cores`:
+#   1 (or NULL)        one after another, in this process;
+#   n > 1              n forked children (a temporary PSOCK cluster on Windows);
+#   a cluster object   the nodes of that cluster (parallel::makeCluster);
+#   "future"           the workers of the plan set with future::plan().
+
 # Runs `fun(chain)` for chain = 1..chains, each under its own L'Ecuyer-CMRG
 # stream derived from `seed`, and returns the results in chain order. The
-# caller's RNG kind and .Random.seed are restored afterwards.
-# (Sequential for now; parallel backends come with the same streams.)
-run_chains <- function(fun, chains, seed, cores = 1L) {
+# streams are the same whatever `cores` is, so is every result. The caller's
+# RNG kind and .Random.seed are restored afterwards. With `progress`, parallel
+# backends report each chain done (their workers' consoles are diverted, so
+# the native bar would otherwise be lost); one after another, `fun` shows its
+# own bar.
+run_chains <- function(fun, chains, seed, cores = 1L, progress = FALSE) {
+  backend <- chain_backend(cores)
   streams <- chain_streams(chains, seed)
-  with_user_rng({
-    lapply(seq_len(chains), function(i) {
-      assign(".Random.seed", streams[[i]], envir = globalenv())
-      fun(i)
-    })
-  })
+  jobs <- lapply(seq_len(chains), function(i) list(chain = i,
+                                                   stream = streams[[i]]))
+  report <- if (progress && backend$type != "sequential")
+    progress_line("chains", chains)
+  out <- with_user_rng(run_jobs(jobs, chain_job(fun), backend, report = report))
+  for (i in seq_len(chains)) {
+    replay_conditions(out[[i]]$conditions)
+    if (inherits(out[[i]]$value, "monofit_error"))
+      stop(sprintf("chain %d: %s", i, conditionMessage(out[[i]]$value)),
+           call. = FALSE)
+  }
+  lapply(out, `[[`, "value")
+}
+
+# A chain's job puts R's generator at the chain's stream, then runs it. Kept
+# apart from run_chains so that the closure shipped to workers holds `fun`
+# alone.
+chain_job <- function(fun) {
+  force(fun)
+  function(job) {
+    assign(".Random.seed", job$stream, envir = globalenv())
+    fun(job$chain)
+  }
 }
 
 # The L'Ecuyer-CMRG seeds of `chains` consecutive streams from `seed`.
@@ -39,4 +72,225 @@ with_user_rng <- function(expr) {
       rm(".Random.seed", envir = globalenv())
   })
   expr
+}
+
+# The backend named by `cores` (see the top of this file), checked.
+chain_backend <- function(cores) {
+  if (inherits(cores, "cluster")) {
+    if (length(cores) < 1L) stop("`cores`: the cluster has no node", call. = FALSE)
+    return(list(type = "cluster", cluster = cores, workers = length(cores)))
+  }
+  if (identical(cores, "future")) {
+    if (!requireNamespace("future", quietly = TRUE))
+      stop("`cores = \"future\"` needs the future package", call. = FALSE)
+    workers <- future::nbrOfWorkers()
+    return(list(type = "future", workers = if (is.finite(workers)) workers else 1e6))
+  }
+  if (is.null(cores)) cores <- 1L
+  if (!is.numeric(cores) || length(cores) != 1L || is.na(cores) ||
+      cores < 1 || cores != floor(cores) || cores > 1e4)
+    stop("`cores` must be a whole number of processes (1 or more), ",
+         "a cluster from parallel::makeCluster(), or \"future\"", call. = FALSE)
+  cores <- as.integer(cores)
+  if (cores == 1L) return(list(type = "sequential", workers = 1L))
+  if (.Platform$OS.type == "windows")
+    return(list(type = "cluster", cluster = NULL, workers = cores))
+  list(type = "fork", workers = cores)
+}
+
+# Runs `fun(job)` for every job and returns, in job order, one list(value,
+# conditions) per job: `value` is fun's result or, when it failed, a
+# "monofit_error" condition; `conditions` the warnings and messages it raised,
+# for the caller to replay. Jobs travel in chunks of `chunk` (one worker call
+# each); `report(done, failed)` is called as chunks come back.
+run_jobs <- function(jobs, fun, backend, chunk = 1L, report = NULL) {
+  n <- length(jobs)
+  chunks <- split(seq_len(n), ceiling(seq_len(n) / chunk))
+  names(chunks) <- NULL
+  out <- vector("list", n)
+  done <- 0L
+  failed <- 0L
+  collect <- function(k, res) {
+    idx <- chunks[[k]]
+    if (is.null(res) || length(res) != length(idx))
+      res <- rep(list(lost_job()), length(idx))
+    out[idx] <<- res
+    done <<- done + length(idx)
+    failed <<- failed + sum(vapply(res, function(r)
+      inherits(r$value, "monofit_error"), logical(1)))
+    if (!is.null(report)) report(done, failed)
+  }
+  if (!is.null(report)) {
+    report(0L, 0L)
+    on.exit(cat("\n"), add = TRUE)
+  }
+  switch(backend$type,
+    sequential = for (k in seq_along(chunks))
+      collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
+    fork = fork_chunks(jobs, chunks, fun, backend$workers, collect),
+    cluster = cluster_chunks(jobs, chunks, fun, backend, collect),
+    future = future_chunks(jobs, chunks, fun, backend$workers, collect))
+  out
+}
+
+# Worker side: the jobs of one chunk, with the console diverted when `quiet`
+# (the native progress bar of several processes would interleave on one
+# terminal) and the worker's own RNG state put back afterwards.
+run_chunk <- function(fun, jobs, quiet) {
+  if (quiet) {
+    con <- file(nullfile(), open = "w")
+    sink(con)
+    on.exit({
+      sink()
+      close(con)
+    })
+  }
+  with_user_rng(lapply(jobs, run_job, fun = fun))
+}
+
+# One job, its error turned into a value and its warnings and messages kept.
+run_job <- function(job, fun) {
+  conditions <- list()
+  keep <- function(cond) conditions[[length(conditions) + 1L]] <<- cond
+  value <- withCallingHandlers(
+    tryCatch(fun(job), error = function(e) job_error(conditionMessage(e),
+                                                     conditionCall(e))),
+    warning = function(w) {
+      keep(w)
+      invokeRestart("muffleWarning")
+    },
+    message = function(m) {
+      keep(m)
+      invokeRestart("muffleMessage")
+    })
+  list(value = value, conditions = conditions)
+}
+
+job_error <- function(message, call = NULL) {
+  structure(list(message = message, call = call),
+            class = c("monofit_error", "error", "condition"))
+}
+
+lost_job <- function() {
+  list(value = job_error("the worker process ended without returning a result"),
+       conditions = list())
+}
+
+# Re-signals, in the caller's process, what a job raised in its worker.
+replay_conditions <- function(conditions, prefix = NULL) {
+  for (cond in conditions) {
+    msg <- conditionMessage(cond)
+    if (!is.null(prefix)) msg <- paste0(prefix, msg)
+    if (inherits(cond, "warning")) warning(msg, call. = FALSE)
+    else message(sub("\n$", "", msg))
+  }
+}
+
+# Forked children, at most `workers` alive, each running one chunk; a chunk is
+# collected as soon as its child is done. A child that dies (a crash, a kill)
+# yields error entries for its jobs.
+fork_chunks <- function(jobs, chunks, fun, workers, collect) {
+  running <- list()
+  owner <- integer(0)
+  on.exit(if (length(running)) {
+    tools::pskill(vapply(running, `[[`, integer(1), "pid"))
+    suppressWarnings(parallel::mccollect(running, wait = TRUE))
+  })
+  k <- 0L
+  while (k < length(chunks) || length(running)) {
+    while (length(running) < workers && k < length(chunks)) {
+      k <- k + 1L
+      proc <- parallel::mcparallel(run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE),
+                                   mc.set.seed = FALSE, silent = TRUE)
+      running[[length(running) + 1L]] <- proc
+      owner[length(running)] <- k
+    }
+    got <- suppressWarnings(parallel::mccollect(running, wait = FALSE,
+                                                timeout = 1))
+    if (is.null(got)) next
+    pids <- vapply(running, `[[`, integer(1), "pid")
+    ready <- match(as.integer(names(got)), pids)
+    for (j in seq_along(ready)) collect(owner[ready[j]], got[[j]])
+    running <- running[-ready]
+    owner <- owner[-ready]
+  }
+}
+
+# The nodes of a cluster, one chunk per node per round; a round is collected
+# when all its nodes answer. With no cluster given (Windows and `cores` > 1) a
+# PSOCK cluster lives for this call only.
+cluster_chunks <- function(jobs, chunks, fun, backend, collect) {
+  cl <- backend$cluster
+  if (is.null(cl)) {
+    cl <- parallel::makePSOCKcluster(backend$workers)
+    on.exit(parallel::stopCluster(cl))
+  }
+  entry <- remote_entry()
+  libs <- .libPaths()
+  for (start in seq(1L, length(chunks), by = length(cl))) {
+    round <- start:min(start + length(cl) - 1L, length(chunks))
+    payloads <- lapply(round, function(k) chunk_payload(fun, jobs[chunks[[k]]]))
+    res <- parallel::clusterApply(cl[seq_along(round)], payloads, entry,
+                                  libs = libs)
+    for (j in seq_along(round)) collect(round[j], res[[j]])
+  }
+}
+
+# Futures under the user's plan, at most `workers` unresolved at once; each is
+# collected as soon as it resolves.
+future_chunks <- function(jobs, chunks, fun, workers, collect) {
+  entry <- remote_entry()
+  libs <- .libPaths()
+  pending <- list()
+  owner <- integer(0)
+  k <- 0L
+  while (k < length(chunks) || length(pending)) {
+    while (length(pending) < workers && k < length(chunks)) {
+      k <- k + 1L
+      payload <- chunk_payload(fun, jobs[chunks[[k]]])
+      pending[[length(pending) + 1L]] <- future::future(
+        entry(payload, libs = libs),
+        globals = list(entry = entry, payload = payload, libs = libs),
+        packages = character(0), seed = FALSE, lazy = FALSE)
+      owner[length(pending)] <- k
+    }
+    ready <- which(vapply(pending, future::resolved, logical(1)))
+    if (!length(ready)) {
+      Sys.sleep(0.01)
+      next
+    }
+    for (j in ready) collect(owner[j], future::value(pending[[j]]))
+    pending <- pending[-ready]
+    owner <- owner[-ready]
+  }
+}
+
+# What a remote worker receives: the chunk, serialized here. Unserializing it
+# loads monofit on the worker, which must therefore first see the libraries
+# this session sees; `remote_entry` sets them before it unserializes.
+chunk_payload <- function(fun, jobs) {
+  serialize(list(run = run_chunk, fun = fun, jobs = jobs), NULL)
+}
+
+# The function a remote worker calls. Its environment is the global one, so it
+# travels without monofit and runs on a worker that has not loaded it yet.
+remote_entry <- function() {
+  entry <- function(payload, libs) {
+    old <- .libPaths()
+    .libPaths(c(libs, old))
+    on.exit(.libPaths(old))
+    task <- unserialize(payload)
+    task$run(task$fun, task$jobs, quiet = TRUE)
+  }
+  environment(entry) <- globalenv()
+  entry
+}
+
+# A one-line report "<what> done: k/n" redrawn in place on the console.
+progress_line <- function(what, total) {
+  function(done, failed) {
+    cat(sprintf("\r%s done: %d/%d%s", what, done, total,
+                if (failed > 0L) sprintf(" (%d failed)", failed) else ""))
+    utils::flush.console()
+  }
 }
