@@ -77,19 +77,19 @@ with_user_rng <- function(expr) {
 # The backend named by `cores` (see the top of this file), checked.
 chain_backend <- function(cores) {
   if (inherits(cores, "cluster")) {
-    if (length(cores) < 1L) stop("`cores`: the cluster has no node", call. = FALSE)
+    if (length(cores) < 1L) stop("cores: the cluster has no node", call. = FALSE)
     return(list(type = "cluster", cluster = cores, workers = length(cores)))
   }
   if (identical(cores, "future")) {
     if (!requireNamespace("future", quietly = TRUE))
-      stop("`cores = \"future\"` needs the future package", call. = FALSE)
+      stop("cores: \"future\" needs the future package", call. = FALSE)
     workers <- future::nbrOfWorkers()
     return(list(type = "future", workers = if (is.finite(workers)) workers else 1e6))
   }
   if (is.null(cores)) cores <- 1L
   if (!is.numeric(cores) || length(cores) != 1L || is.na(cores) ||
       cores < 1 || cores != floor(cores) || cores > 1e4)
-    stop("`cores` must be a whole number of processes (1 or more), ",
+    stop("cores: must be a whole number of processes (1 or more), ",
          "a cluster from parallel::makeCluster(), or \"future\"", call. = FALSE)
   cores <- as.integer(cores)
   if (cores == 1L) return(list(type = "sequential", workers = 1L))

@@ -68,7 +68,8 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                         M = NULL, knots = NULL, boundary = NULL,
                         prior = monofit_prior(), iter = 2000L,
                         burnin = iter %/% 2L, thin = 1L, chains = 2L,
-                        init = NULL, seed = NULL, cores = 1L,
+                        init = NULL, seed = NULL,
+                        cores = getOption("monofit.cores", 1L),
                         progress = interactive(), method = "exact",
                         na_action = NULL, names = c(x = "x", y = "y")) {
   direction <- check_choice(direction, "direction",
@@ -86,7 +87,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   burnin <- check_count(burnin, "burnin", min = 0)
   thin <- check_count(thin, "thin", min = 1)
   chains <- check_count(chains, "chains", min = 1)
-  cores <- check_count(cores, "cores", min = 1)
+  chain_backend(cores)  # a count, a cluster or "future" (see R/chains.R)
   if (is.null(seed)) {
     seed <- sample.int(.Machine$integer.max, 1L)
   } else if (!is.numeric(seed) || length(seed) != 1 || !is.finite(seed) ||
@@ -145,7 +146,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
       utils::capture.output(out <- call_native(st))
     }
     out
-  }, chains, seed, cores)
+  }, chains, seed, cores, progress = progress)
 
   draws <- collect_draws(runs, to_std, n)
   fit <- list(
