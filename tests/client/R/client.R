@@ -65,9 +65,11 @@ printvec <- function(title, values, length = base::length(values)) {
   invisible(.Call(C_printvec, title, values, as.integer(length)))
 }
 
-# values: the entries row after row. flat = TRUE prints with RprintVecAsMat.
-printmat <- function(title, values, nrow, ncol, flat = FALSE) {
+# values: the entries row after row. flat = TRUE prints with RprintVecAsMat;
+# reverse = TRUE hands Rprintmat/RprintImat the rows last first.
+printmat <- function(title, values, nrow, ncol, flat = FALSE,
+                     reverse = FALSE) {
   if (!is.integer(values)) values <- as.double(values)
   invisible(.Call(C_printmat, title, values, as.integer(nrow),
-                  as.integer(ncol), as.integer(flat)))
+                  as.integer(ncol), as.integer(flat), as.integer(reverse)))
 }

@@ -299,9 +299,12 @@ SEXP c_printvec(SEXP title, SEXP values, SEXP length) {
 
 /* values holds the matrix row after row. flat 1: RprintVecAsMat on the block
  * itself; otherwise Rprintmat (reals) or RprintImat (integers) on a row array
- * built here, independently of monofit's views. */
-SEXP c_printmat(SEXP title, SEXP values, SEXP nrow, SEXP ncol, SEXP flat) {
-  int nr = asInteger(nrow), nc = asInteger(ncol);
+ * built here, independently of monofit's views. With reverse 1 the row array
+ * lists the rows of the block last first, so that a printer that walked the
+ * block instead of the row addresses would show. */
+SEXP c_printmat(SEXP title, SEXP values, SEXP nrow, SEXP ncol, SEXP flat,
+                SEXP reverse) {
+  int nr = asInteger(nrow), nc = asInteger(ncol), rev = asInteger(reverse);
   const char *t = title_of(title);
   if (asInteger(flat)) {
     RprintVecAsMat(t, REAL(values), nr, nc);
@@ -310,11 +313,13 @@ SEXP c_printmat(SEXP title, SEXP values, SEXP nrow, SEXP ncol, SEXP flat) {
   int step = nc > 0 ? nc : 0, count = nr > 0 ? nr : 0;
   if (TYPEOF(values) == INTSXP) {
     int **rows = (int **)R_alloc(count + 1, sizeof(int *));
-    for (int i = 0; i < count; i++) rows[i] = INTEGER(values) + i * step;
+    for (int i = 0; i < count; i++)
+      rows[i] = INTEGER(values) + (rev ? count - 1 - i : i) * step;
     RprintImat(t, rows, nr, nc);
   } else {
     double **rows = (double **)R_alloc(count + 1, sizeof(double *));
-    for (int i = 0; i < count; i++) rows[i] = REAL(values) + i * step;
+    for (int i = 0; i < count; i++)
+      rows[i] = REAL(values) + (rev ? count - 1 - i : i) * step;
     Rprintmat(t, rows, nr, nc);
   }
   return R_NilValue;
@@ -343,7 +348,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF("view", c_view, 6),
     CALLDEF("progress", c_progress, 2),
     CALLDEF("printvec", c_printvec, 3),
-    CALLDEF("printmat", c_printmat, 5),
+    CALLDEF("printmat", c_printmat, 6),
     {NULL, NULL, 0}};
 
 void R_init_monofitclient(DllInfo *dll) {
