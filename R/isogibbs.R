@@ -12,13 +12,30 @@ stored_draws <- function(n_iter, thin, burnin) {
 # eight hyper-parameters (see monofit_prior()). Returns the stored draws and
 # the final state. Callers validate; this checks only what would make the
 # native call unsafe.
-isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior) {
+#
+# `method`: "exact" (the default) runs isogibbs, whose every sum follows the
+# sampler's stated order, so a seed gives the same bits on every build.
+# "fast" runs isogibbs_fast, which keeps a running residual vector and so
+# costs O(n M) per sweep instead of O(n M^2); it samples the same posterior
+# with the same kinds of draws in the same order, but its sums are formed
+# differently, so its chains differ from the exact ones in the last bits and
+# soon altogether. Use it for long runs where only the distribution matters.
+isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
+                         method = c("exact", "fast")) {
+  method <- match.arg(method)
+  routine <- switch(method, exact = C_isogibbs, fast = C_isogibbs_fast)
+  isogibbs_native(routine, y, X, n_iter, thin, burnin, init, prior)
+}
+
+# The .C call itself, for any routine with isogibbs's 28 arguments (the
+# benchmarks and tests pass a plain transcription here).
+isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   n <- length(y)
   M <- ncol(X)
   stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
             n_iter >= 1, thin >= 1)
   S <- stored_draws(n_iter, thin, burnin)
-  out <- .C(C_isogibbs,
+  out <- .C(routine,
     n_iter = as.integer(n_iter), thin = as.integer(thin),
     burnin = as.integer(burnin), n_obs = as.integer(n), n_coef = as.integer(M),
     y = as.double(y), design = as.double(t(X)),

@@ -1,5 +1,6 @@
-// Registration of the native routines: isogibbs for .C, and every utility
-// as a C-callable for other packages (see inst/include/monofit.h).
+// Registration of the native routines: isogibbs and isogibbs_fast for .C,
+// and every utility as a C-callable for other packages (see
+// inst/include/monofit.h).
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
@@ -15,8 +16,10 @@ static R_NativePrimitiveArgType isogibbs_types[28] = {
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
 
+// isogibbs_fast takes the same 28 arguments.
 static const R_CMethodDef c_methods[] = {
     {"isogibbs", (DL_FUNC)&isogibbs, 28, isogibbs_types},
+    {"isogibbs_fast", (DL_FUNC)&isogibbs_fast, 28, isogibbs_types},
     {NULL, NULL, 0, NULL}};
 
 static void callable(const char *name, DL_FUNC f) {

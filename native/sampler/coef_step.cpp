@@ -18,51 +18,101 @@
  *
  *  A NaN P0 fails the test u < P0 and so draws the coefficient: a NaN never
  *  sets a coefficient to zero.
+ *
+ *  Every sum is the one of the plain loop nest, term for term in the same
+ *  order; only work whose result is known is left out:
+ *  - The sum over k != j starts with the terms k < j, which already carry
+ *    their new values; that prefix is the same for coefficient j + 1 plus
+ *    one term, so it is carried forward (prefix) instead of recomputed.
+ *  - Terms of a zero coefficient on a finite column are skipped
+ *    (active_columns), which in a sparse fit leaves few terms per sum.
+ *  - When beta_j comes out skippable and beta_{j+1} was skippable, the
+ *    partial residuals of j + 1 are those of j, bit for bit, and so is Srr:
+ *    only Sxr is new, and it is summed in the same pass as S1 of j, whose
+ *    latency it then costs nothing. In a sparse fit this halves the
+ *    sequential passes over the observations.
+ *  - Sxx is a column's own constant, summed once per call (Design).
  */
 #include "host/host.h"
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
-void update_coefficients(const CoefStep &s) {
-  const int n = s.n, M = s.M;
+static bool skippable(const Design &d, const double *coef, int k) {
+  return coef[k] == 0.0 && d.finite[k];
+}
+
+void update_coefficients(const Design &d, const CoefStep &s) {
+  const int n = d.n, M = d.M;
   const double sigma2 = s.noise_var, tau2 = s.slab_var, pi0 = s.zero_prob;
+  const double alpha = s.intercept;
+  const double *y = s.y;
+  double *coef = s.coef, *P = s.prefix, *r = s.resid;
+
+  for (int i = 0; i < n; i++) P[i] = 0.0;
+  bool carried = false; /* r and Srr hold coefficient j's already */
+  double Srr = 0, Sxr = 0, Sxr_next = 0;
   for (int j = 0; j < M; j++) {
-    double Srr = 0, Sxr = 0, Sxx = 0;
-    for (int i = 0; i < n; i++) {
-      const double *x = s.X[i];
-      double fit = 0;
-      for (int k = 0; k < M; k++)
-        if (k != j) fit = fit + x[k] * s.coef[k];
-      double r = (s.y[i] - s.intercept) - fit;
-      s.resid[i] = r;
-      Srr = Srr + r * r;
-      Sxr = Sxr + r * x[j];
-      Sxx = Sxx + x[j] * x[j];
+    const double *x = d.col + (size_t)j * n;
+    if (carried) {
+      Sxr = Sxr_next;
+    } else {
+      add_terms(d, coef, active_columns(d, coef, j + 1), P, r);
+      Srr = 0;
+      Sxr = 0;
+      for (int i = 0; i < n; i++) {
+        const double ri = (y[i] - alpha) - r[i];
+        r[i] = ri;
+        Srr = Srr + ri * ri;
+        Sxr = Sxr + ri * x[i];
+      }
     }
-    double bhat = Sxr / Sxx;
-    double v = sigma2 / Sxx;
-    double m = (tau2 * bhat) / (v + tau2);
-    double V = (v * tau2) / (v + tau2);
+    const double Sxx = d.sxx[j];
+    const double bhat = Sxr / Sxx;
+    const double v = sigma2 / Sxx;
+    const double m = (tau2 * bhat) / (v + tau2);
+    const double V = (v * tau2) / (v + tau2);
+
+    /* S1, and Sxr of j + 1 in case its partial residuals are these */
+    const bool may_carry = j + 1 < M && skippable(d, coef, j + 1);
     double S1 = 0;
-    for (int i = 0; i < n; i++) {
-      double d = s.resid[i] - s.X[i][j] * bhat;
-      S1 = S1 + d * d;
+    if (may_carry) {
+      const double *xn = x + n;
+      double sn = 0;
+      for (int i = 0; i < n; i++) {
+        const double e = r[i] - x[i] * bhat;
+        S1 = S1 + e * e;
+        sn = sn + r[i] * xn[i];
+      }
+      Sxr_next = sn;
+    } else {
+      for (int i = 0; i < n; i++) {
+        const double e = r[i] - x[i] * bhat;
+        S1 = S1 + e * e;
+      }
     }
-    double L = Srr / (2 * sigma2) -
-               ((S1 / (2 * sigma2) + (bhat * bhat) / (2 * v)) -
-                (m * m) / (2 * V));
-    double E = exp(L);
-    double sdV = sqrt(V);
-    double tail = Rf_pnorm5(0, m, sdV, 0, 0);
-    double w = (tail * (2 * sqrt(V / tau2) * E)) * (1 - pi0);
-    double u = Rf_runif(0, 1);
-    double P0 = pi0 / (w + pi0);
+
+    const double L =
+        Srr / (2 * sigma2) -
+        ((S1 / (2 * sigma2) + (bhat * bhat) / (2 * v)) - (m * m) / (2 * V));
+    const double E = exp(L);
+    const double sdV = sqrt(V);
+    const double tail = Rf_pnorm5(0, m, sdV, 0, 0);
+    const double w = (tail * (2 * sqrt(V / tau2) * E)) * (1 - pi0);
+    const double u = Rf_runif(0, 1);
+    const double P0 = pi0 / (w + pi0);
     if (u < P0) {
       s.zero_flags[j] = 1;
-      s.coef[j] = 0.0;
+      coef[j] = 0.0;
     } else {
       s.zero_flags[j] = 0;
-      s.coef[j] = rtnorm(m, sdV, 0, R_PosInf);
+      coef[j] = rtnorm(m, sdV, 0, R_PosInf);
     }
+
+    const bool skip_j = skippable(d, coef, j);
+    if (!skip_j) {
+      const double b = coef[j];
+      for (int i = 0; i < n; i++) P[i] = P[i] + x[i] * b;
+    }
+    carried = skip_j && may_carry;
   }
 }

@@ -28,9 +28,14 @@
  *  nothing. The run is bracketed by one GetRNGstate, after the first bar,
  *  and one PutRNGstate, before the final "\r".
  *
- *  No running fit survives between steps: each step recomputes the sums it
- *  needs from the design and the current state, in ascending order from the
- *  stated start, which fixes every result to the last bit.
+ *  Every sum is formed term by term in ascending order from its stated
+ *  start, which fixes every result to the last bit; no sum is regrouped.
+ *  What is reused is only what is bit for bit the same: the fitted values
+ *  of the storage step serve the next sweep's (a), and the coefficient
+ *  step's full prefix sum_k X_ik beta_k (from +0) is the next sweep's (b).
+ *  Zero coefficients on finite columns are skipped in the fitted values
+ *  (active_columns), except when alpha is -0: alpha + (+0) is +0, so there
+ *  the terms must be added.
  *
  *  Outside the caller's contract the run stays safe rather than undefined: a
  *  thin below 1 stores no draw (the storage test would divide by it), and
@@ -42,61 +47,77 @@
 #include "host/host.h"
 #include "sampler/sampler.h"
 
-/* alpha + sum_k beta_k X_ik, from alpha, k ascending. */
-static double fitted(double alpha, const double *x, const double *coef,
-                     int M) {
-  double mu = alpha;
-  for (int k = 0; k < M; k++) mu = mu + coef[k] * x[k];
-  return mu;
+/* mu_i = alpha + sum_k beta_k X_ik, from alpha, k ascending. */
+static void fitted(const Design &d, double alpha, const double *coef,
+                   double *mu) {
+  const int n = d.n;
+  int na;
+  if (alpha == 0.0 && std::signbit(alpha)) {
+    na = d.M;
+    for (int k = 0; k < d.M; k++) d.active[k] = k;
+  } else {
+    na = active_columns(d, coef, 0);
+  }
+  for (int i = 0; i < n; i++) mu[i] = alpha;
+  add_terms(d, coef, na, mu, mu);
 }
 
-extern "C" void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs,
-                         int *n_coef, double *y, double *design, double *coef,
-                         double *slab_var, double *slab_shape,
-                         double *slab_rate, double *zero_prob,
-                         double *zero_prob_a, double *zero_prob_b,
-                         double *noise_var, double *noise_shape,
-                         double *noise_rate, double *intercept,
-                         double *intercept_mean, double *intercept_var,
-                         int *zero_flags, double *coef_draws,
-                         double *slab_var_draws, double *zero_prob_draws,
-                         double *noise_var_draws, double *intercept_draws,
-                         int *zero_flag_draws, double *deviance_draws) {
+extern "C" void isogibbs(
+    int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef, double *y,
+    double *design, double *coef, double *slab_var, double *slab_shape,
+    double *slab_rate, double *zero_prob, double *zero_prob_a,
+    double *zero_prob_b, double *noise_var, double *noise_shape,
+    double *noise_rate, double *intercept, double *intercept_mean,
+    double *intercept_var, int *zero_flags, double *coef_draws,
+    double *slab_var_draws, double *zero_prob_draws, double *noise_var_draws,
+    double *intercept_draws, int *zero_flag_draws, double *deviance_draws) {
   const int T = *n_iter, n = *n_obs, M = *n_coef;
   const int cadence = T <= 99 ? 1 : T / 50;
   double **X = R_Data2Matrix(design, n, M);
   double *resid = R_Vector(n); /* one R_alloc(n, 8) */
+  /* The rest of the per-call working memory; nothing is allocated later. */
+  Design d = design_columns(X, n, M, 0);
+  double *prefix = R_Vector(n); /* sum_k X_ik beta_k from +0 */
+  double *mu = R_Vector(n);     /* alpha + sum_k X_ik beta_k */
 
   ProgressBar(0, T);
   GetRNGstate();
 
-  CoefStep step = {n, M, y, X, coef, zero_flags, resid, 0, 0, 0, 0};
+  CoefStep step = {y, coef, zero_flags, prefix, resid, 0, 0, 0, 0};
+  bool mu_current = false; /* mu holds the fit of the current state */
+  if (T >= 1) {
+    for (int i = 0; i < n; i++) prefix[i] = 0.0;
+    add_terms(d, coef, active_columns(d, coef, 0), prefix, prefix);
+  }
   long stored = 0;
   for (int t = 1; t <= T; t++) {
     /* (a) noise variance, from the previous alpha and beta */
+    if (!mu_current) fitted(d, *intercept, coef, mu);
     double ssr = 0;
     for (int i = 0; i < n; i++) {
-      double d = y[i] - fitted(*intercept, X[i], coef, M);
-      ssr = ssr + d * d;
+      double e = y[i] - mu[i];
+      ssr = ssr + e * e;
     }
     *noise_var =
         1 / Rf_rgamma(0.5 * n + *noise_shape, 1 / (0.5 * ssr + *noise_rate));
 
     /* (b) intercept, from the mean residual of the coefficients' fit */
     double sr = 0;
-    for (int i = 0; i < n; i++) sr = sr + (y[i] - fitted(0, X[i], coef, M));
+    for (int i = 0; i < n; i++) sr = sr + (y[i] - prefix[i]);
     double rbar = sr / n;
     double prec = 1 / *intercept_var + n / *noise_var;
-    double mean = (*intercept_mean / *intercept_var + (rbar * n) / *noise_var) /
-                  prec;
+    double mean =
+        (*intercept_mean / *intercept_var + (rbar * n) / *noise_var) / prec;
     *intercept = Rf_rnorm(mean, sqrt(1 / prec));
 
-    /* (c) coefficients, with the tau^2 and pi of the previous sweep */
+    /* (c) coefficients, with the tau^2 and pi of the previous sweep; leaves
+     * the new fit from +0 in prefix */
     step.intercept = *intercept;
     step.noise_var = *noise_var;
     step.slab_var = *slab_var;
     step.zero_prob = *zero_prob;
-    update_coefficients(step);
+    update_coefficients(d, step);
+    mu_current = false;
 
     /* (d) slab variance, over the coefficient values (-0 is zero, NaN not) */
     int G = 0;
@@ -106,18 +127,20 @@ extern "C" void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs,
         G++;
         Q = Q + coef[k] * coef[k];
       }
-    *slab_var = 1 / Rf_rgamma(0.5 * G + *slab_shape, 1 / (0.5 * Q + *slab_rate));
+    *slab_var =
+        1 / Rf_rgamma(0.5 * G + *slab_shape, 1 / (0.5 * Q + *slab_rate));
 
     /* (e) zero probability */
-    *zero_prob = Rf_rbeta(static_cast<double>(M - G) + *zero_prob_a,
-                          G + *zero_prob_b);
+    *zero_prob =
+        Rf_rbeta(static_cast<double>(M - G) + *zero_prob_a, G + *zero_prob_b);
 
     /* (f) storage */
     if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
+      fitted(d, *intercept, coef, mu);
+      mu_current = true;
       double sd = sqrt(*noise_var), loglik = 0;
       for (int i = 0; i < n; i++)
-        loglik = loglik + Rf_dnorm4(y[i], fitted(*intercept, X[i], coef, M),
-                                    sd, 1);
+        loglik = loglik + Rf_dnorm4(y[i], mu[i], sd, 1);
       deviance_draws[stored] = -2 * loglik;
       intercept_draws[stored] = *intercept;
       for (int k = 0; k < M; k++) {

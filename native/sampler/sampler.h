@@ -3,43 +3,80 @@
  *  e ~ N(0, sigma^2) and each beta_k exactly zero (probability pi) or drawn
  *  from N(0, tau^2) restricted to positive values.
  *
- *  isogibbs is the .C entry point: 28 addresses of R vectors, see
- *  isogibbs.cpp for their order. The design is read row after row,
- *  X_ik = design[i * M + k].
+ *  isogibbs and isogibbs_fast are the .C entry points, with the same 28
+ *  addresses of R vectors (see isogibbs.cpp for their order). The design
+ *  arrives row after row, X_ik = design[i * M + k]. isogibbs forms every sum
+ *  in the stated order, so its results are fixed to the last bit;
+ *  isogibbs_fast samples the same posterior with other sums (fast.cpp).
  */
 #ifndef MONOFIT_SAMPLER_H
 #define MONOFIT_SAMPLER_H
 
-/* What the coefficient step reads and writes in one sweep. Plain pointers
- * into the caller's buffers and R's transient memory: nothing to destroy if
- * R unwinds the call. */
-struct CoefStep {
+/* The per-call working memory of isogibbs, laid out for its sweeps. Plain
+ * pointers into the caller's buffers and R's transient memory: nothing to
+ * destroy if R unwinds the call. */
+struct Design {
   int n, M;
+  const double *col;  /* column-major copy: X_ik at col[k * n + i] */
+  const double *sxx;  /* sum_i X_ik^2 of each column, i ascending */
+  const int *finite;  /* 1 when every value of column k is finite */
+  const int *lo, *hi; /* X_ik == 0 for i < lo[k] and i >= hi[k] */
+  int *active;        /* scratch: M column indices */
+};
+
+/* Builds the Design of an n x M row-major design from R_alloc memory; its
+ * row i is rows[order[i]], or rows[i] when order is null. */
+Design design_columns(double **rows, int n, int M, const int *order);
+
+/* Columns whose term X_ik beta_k can change a running sum: a finite X_ik
+ * times a zero beta_k adds a signed zero, which leaves a sum that started
+ * from +0 unchanged (such a sum is never -0). Writes the indices k >= from
+ * in ascending order to d.active and returns their number. */
+int active_columns(const Design &d, const double *coef, int from);
+
+/* out_i = start_i + sum over the first na columns of d.active of
+ * X_ik beta_k, added in the order listed. */
+void add_terms(const Design &d, const double *coef, int na, const double *start,
+               double *out);
+
+/* What the coefficient step reads and writes in one sweep. */
+struct CoefStep {
   const double *y;
-  double **X;          /* row view of the design, n rows of M values */
-  double *coef;        /* beta, updated in place */
-  int *zero_flags;     /* z, updated in place */
-  double *resid;       /* scratch: n partial residuals */
-  double intercept;    /* alpha of this sweep */
-  double noise_var;    /* sigma^2 of this sweep */
-  double slab_var;     /* tau^2 of the previous sweep */
-  double zero_prob;    /* pi of the previous sweep */
+  double *coef;     /* beta, updated in place */
+  int *zero_flags;  /* z, updated in place */
+  double *prefix;   /* n: on return sum_k X_ik beta_k from +0 */
+  double *resid;    /* scratch: n partial residuals */
+  double intercept; /* alpha of this sweep */
+  double noise_var; /* sigma^2 of this sweep */
+  double slab_var;  /* tau^2 of the previous sweep */
+  double zero_prob; /* pi of the previous sweep */
 };
 
 /* The spike-and-slab update of beta_0 .. beta_{M-1}, in that order. */
-void update_coefficients(const CoefStep &s);
+void update_coefficients(const Design &d, const CoefStep &s);
 
-extern "C" void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs,
-                         int *n_coef, double *y, double *design, double *coef,
-                         double *slab_var, double *slab_shape,
-                         double *slab_rate, double *zero_prob,
-                         double *zero_prob_a, double *zero_prob_b,
-                         double *noise_var, double *noise_shape,
-                         double *noise_rate, double *intercept,
-                         double *intercept_mean, double *intercept_var,
-                         int *zero_flags, double *coef_draws,
-                         double *slab_var_draws, double *zero_prob_draws,
-                         double *noise_var_draws, double *intercept_draws,
-                         int *zero_flag_draws, double *deviance_draws);
+extern "C" {
+void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef,
+              double *y, double *design, double *coef, double *slab_var,
+              double *slab_shape, double *slab_rate, double *zero_prob,
+              double *zero_prob_a, double *zero_prob_b, double *noise_var,
+              double *noise_shape, double *noise_rate, double *intercept,
+              double *intercept_mean, double *intercept_var, int *zero_flags,
+              double *coef_draws, double *slab_var_draws,
+              double *zero_prob_draws, double *noise_var_draws,
+              double *intercept_draws, int *zero_flag_draws,
+              double *deviance_draws);
+
+void isogibbs_fast(int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef,
+                   double *y, double *design, double *coef, double *slab_var,
+                   double *slab_shape, double *slab_rate, double *zero_prob,
+                   double *zero_prob_a, double *zero_prob_b, double *noise_var,
+                   double *noise_shape, double *noise_rate, double *intercept,
+                   double *intercept_mean, double *intercept_var,
+                   int *zero_flags, double *coef_draws, double *slab_var_draws,
+                   double *zero_prob_draws, double *noise_var_draws,
+                   double *intercept_draws, int *zero_flag_draws,
+                   double *deviance_draws);
+}
 
 #endif

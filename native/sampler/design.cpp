@@ -1,0 +1,100 @@
+/*
+ *  The design as isogibbs's sweeps read it: a column-major copy, so that
+ *  the sums over observations of one coefficient stream through contiguous
+ *  memory, each column's squared norm (it never changes during a run), and
+ *  which columns are finite throughout.
+ *
+ *  add_terms adds the terms of up to four columns per pass over the
+ *  observations: each observation's running sum still takes its terms one
+ *  at a time in the listed order, so the bits are those of the plain loop,
+ *  but the n sums are independent, so the passes run at the throughput of
+ *  the multiplies and adds rather than at the latency of one long chain,
+ *  and each running sum is loaded and stored once per four terms.
+ */
+#include "host/host.h"
+#include "sampler/sampler.h"
+
+Design design_columns(double **rows, int n, int M, const int *order) {
+  const size_t nn = n > 0 ? n : 0, MM = M > 0 ? M : 0;
+  double *col = (double *)R_alloc(nn * MM, 8);
+  double *sxx = (double *)R_alloc(MM, 8);
+  /* ints in 8-byte units, like every other request of the library */
+  int *finite = (int *)R_alloc(MM, 8);
+  int *lo = (int *)R_alloc(MM, 8), *hi = (int *)R_alloc(MM, 8);
+  int *active = (int *)R_alloc(MM, 8);
+  for (size_t k = 0; k < MM; k++) {
+    double *c = col + k * nn, s = 0;
+    int fin = 1, first = n, last = -1;
+    for (size_t i = 0; i < nn; i++) {
+      const double x = rows[order ? order[i] : i][k];
+      c[i] = x;
+      s = s + x * x;
+      if (!R_finite(x)) fin = 0;
+      if (x != 0.0) {
+        if (first == n) first = i;
+        last = i;
+      }
+    }
+    sxx[k] = s;
+    finite[k] = fin;
+    lo[k] = last < 0 ? 0 : first;
+    hi[k] = last + 1;
+  }
+  Design d = {n, M, col, sxx, finite, lo, hi, active};
+  return d;
+}
+
+int active_columns(const Design &d, const double *coef, int from) {
+  int na = 0;
+  for (int k = from; k < d.M; k++)
+    if (!(coef[k] == 0.0 && d.finite[k])) d.active[na++] = k;
+  return na;
+}
+
+void add_terms(const Design &d, const double *coef, int na, const double *start,
+               double *out) {
+  const int n = d.n;
+  const double *src = start;
+  if (na == 0 && out != start)
+    for (int i = 0; i < n; i++) out[i] = start[i];
+  for (int c = 0; c < na;) {
+    const int *a = d.active + c;
+    const int w = na - c < 4 ? na - c : 4;
+    const double *x0 = d.col + (size_t)a[0] * n, b0 = coef[a[0]];
+    if (w == 4) {
+      const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
+      const double *x2 = d.col + (size_t)a[2] * n, b2 = coef[a[2]];
+      const double *x3 = d.col + (size_t)a[3] * n, b3 = coef[a[3]];
+      for (int i = 0; i < n; i++) {
+        double f = src[i];
+        f = f + x0[i] * b0;
+        f = f + x1[i] * b1;
+        f = f + x2[i] * b2;
+        f = f + x3[i] * b3;
+        out[i] = f;
+      }
+    } else if (w == 3) {
+      const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
+      const double *x2 = d.col + (size_t)a[2] * n, b2 = coef[a[2]];
+      for (int i = 0; i < n; i++) {
+        double f = src[i];
+        f = f + x0[i] * b0;
+        f = f + x1[i] * b1;
+        f = f + x2[i] * b2;
+        out[i] = f;
+      }
+    } else if (w == 2) {
+      const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
+      for (int i = 0; i < n; i++) {
+        double f = src[i];
+        f = f + x0[i] * b0;
+        f = f + x1[i] * b1;
+        out[i] = f;
+      }
+    } else {
+      for (int i = 0; i < n; i++) out[i] = src[i] + x0[i] * b0;
+    }
+    src = out;
+    c += w;
+  }
+}

@@ -1,0 +1,199 @@
+/*
+ *  isogibbs_fast: the sampler of isogibbs (same 28 arguments, same model,
+ *  same conditional distributions, the same kinds of draws in the same
+ *  order), at O(n M) per sweep instead of O(n M^2).
+ *
+ *  It keeps the residuals e_i = y_i - alpha - sum_k X_ik beta_k as a running
+ *  vector. Coefficient j then needs only
+ *    Sxr = sum_i (e_i + X_ij beta_j) X_ij = sum_i e_i X_ij + beta_j Sxx_j,
+ *  with Sxx_j = sum_i X_ij^2 computed once per call, and E = exp(m^2 / 2V)
+ *  (what the exact step's Srr, S1 and bhat reduce to); a new beta_j changes
+ *  e by X_ij (beta_j - new beta_j). The sums are regrouped (several
+ *  accumulators, the identity above), so the bits, and after a while the
+ *  chain, differ from isogibbs's: use it when only the distribution
+ *  matters. The residuals are rebuilt from the design at the start of each
+ *  sweep, so rounding in the running updates cannot build up.
+ *
+ *  RNG use, per sweep, as in isogibbs: Rf_rgamma (sigma^2), Rf_rnorm
+ *  (alpha), per coefficient Rf_runif(0, 1) and, when drawn, rtnorm's draws,
+ *  Rf_rgamma (tau^2), Rf_rbeta (pi).
+ *
+ *  Working memory: the Design, the order of the observations and four
+ *  vectors of n, from R_alloc once per call; nothing is allocated during
+ *  the sweeps.
+ */
+#include "arrays/arrays.h"
+#include "console/console.h"
+#include "host/host.h"
+#include "sampler/sampler.h"
+#include "variates/variates.h"
+
+/* The sums below use eight named accumulators (an array would be kept in
+ * memory), so that the adds do not wait on each other; written in pairs,
+ * which the compiler turns into vector instructions. */
+#define SUM8(term)                                                       \
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0; \
+  int i = 0;                                                             \
+  for (; i + 8 <= n; i += 8) {                                           \
+    s0 = s0 + term(i);                                                   \
+    s1 = s1 + term(i + 1);                                               \
+    s2 = s2 + term(i + 2);                                               \
+    s3 = s3 + term(i + 3);                                               \
+    s4 = s4 + term(i + 4);                                               \
+    s5 = s5 + term(i + 5);                                               \
+    s6 = s6 + term(i + 6);                                               \
+    s7 = s7 + term(i + 7);                                               \
+  }                                                                      \
+  for (; i < n; i++) s0 = s0 + term(i);                                  \
+  return ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
+
+/* sum_i a_i b_i */
+static double dot(const double *a, const double *b, int n) {
+#define TERM(i) a[i] * b[i]
+  SUM8(TERM)
+#undef TERM
+}
+
+/* sum_i (a_i - b_i) */
+static double sum_diff(const double *a, const double *b, int n) {
+#define TERM(i) (a[i] - b[i])
+  SUM8(TERM)
+#undef TERM
+}
+
+/* e_i += x_i c, four observations per step so that the compiler can use
+ * vector instructions (e and x never overlap). */
+static void axpy(double *e, const double *x, double c, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double e0 = e[i] + x[i] * c, e1 = e[i + 1] + x[i + 1] * c;
+    const double e2 = e[i + 2] + x[i + 2] * c, e3 = e[i + 3] + x[i + 3] * c;
+    e[i] = e0;
+    e[i + 1] = e1;
+    e[i + 2] = e2;
+    e[i + 3] = e3;
+  }
+  for (; i < n; i++) e[i] = e[i] + x[i] * c;
+}
+
+extern "C" void isogibbs_fast(
+    int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef, double *y,
+    double *design, double *coef, double *slab_var, double *slab_shape,
+    double *slab_rate, double *zero_prob, double *zero_prob_a,
+    double *zero_prob_b, double *noise_var, double *noise_shape,
+    double *noise_rate, double *intercept, double *intercept_mean,
+    double *intercept_var, int *zero_flags, double *coef_draws,
+    double *slab_var_draws, double *zero_prob_draws, double *noise_var_draws,
+    double *intercept_draws, int *zero_flag_draws, double *deviance_draws) {
+  const int T = *n_iter, n = *n_obs, M = *n_coef;
+  const int cadence = T <= 99 ? 1 : T / 50;
+  double **X = R_Data2Matrix(design, n, M);
+  /* Every sum runs over all observations alike, so their order is free:
+   * rows with more zeros come first. On a monotone basis each column is
+   * then zero up to some row (a column of a basis rising in x is zero below
+   * its first knot), and its sums start there (Design.lo, .hi). */
+  int *order = (int *)R_alloc(n, 8);
+  double *key = R_Vector(n), *yo = R_Vector(n);
+  for (int i = 0; i < n; i++) {
+    int nz = 0;
+    for (int k = 0; k < M; k++) nz += X[i][k] != 0.0;
+    key[i] = nz;
+    order[i] = i;
+  }
+  rsort_with_index(key, order, n);
+  for (int i = 0; i < n; i++) yo[i] = y[order[i]];
+  y = yo;
+  Design d = design_columns(X, n, M, order);
+  double *fit = R_Vector(n); /* sum_k X_ik beta_k */
+  double *e = R_Vector(n);   /* y_i - alpha - fit_i, kept current */
+
+  ProgressBar(0, T);
+  GetRNGstate();
+  long stored = 0;
+  for (int t = 1; t <= T; t++) {
+    /* (a) noise variance, from residuals rebuilt from the design */
+    for (int i = 0; i < n; i++) fit[i] = 0.0;
+    add_terms(d, coef, active_columns(d, coef, 0), fit, fit);
+    const double alpha0 = *intercept;
+    for (int i = 0; i < n; i++) e[i] = (y[i] - alpha0) - fit[i];
+    double ssr = dot(e, e, n);
+    *noise_var =
+        1 / Rf_rgamma(0.5 * n + *noise_shape, 1 / (0.5 * ssr + *noise_rate));
+    const double sigma2 = *noise_var;
+
+    /* (b) intercept: sum_i (y_i - fit_i) = sum_i e_i + n alpha */
+    double rbar = sum_diff(y, fit, n) / n;
+    double prec = 1 / *intercept_var + n / sigma2;
+    double mean =
+        (*intercept_mean / *intercept_var + (rbar * n) / sigma2) / prec;
+    const double alpha = Rf_rnorm(mean, sqrt(1 / prec));
+    *intercept = alpha;
+    for (int i = 0; i < n; i++) e[i] = (y[i] - alpha) - fit[i];
+
+    /* (c) coefficients, each from the running residuals */
+    const double tau2 = *slab_var, pi0 = *zero_prob;
+    for (int j = 0; j < M; j++) {
+      const int lo = d.lo[j], len = d.hi[j] - d.lo[j];
+      const double *x = d.col + (size_t)j * n;
+      const double old = coef[j], Sxx = d.sxx[j];
+      const double Sxr = dot(e + lo, x + lo, len) + old * Sxx;
+      const double bhat = Sxr / Sxx;
+      const double v = sigma2 / Sxx;
+      const double m = (tau2 * bhat) / (v + tau2);
+      const double V = (v * tau2) / (v + tau2);
+      const double E = exp((m * m) / (2 * V));
+      const double sdV = sqrt(V);
+      const double tail = Rf_pnorm5(0, m, sdV, 0, 0);
+      const double w = (tail * (2 * sqrt(V / tau2) * E)) * (1 - pi0);
+      const double u = Rf_runif(0, 1);
+      const double P0 = pi0 / (w + pi0);
+      double b;
+      if (u < P0) {
+        zero_flags[j] = 1;
+        b = 0.0;
+      } else {
+        zero_flags[j] = 0;
+        b = rtnorm(m, sdV, 0, R_PosInf);
+      }
+      coef[j] = b;
+      const double delta = old - b;
+      if (delta != 0.0) axpy(e + lo, x + lo, delta, len);
+    }
+
+    /* (d) slab variance, (e) zero probability, as in isogibbs */
+    int G = 0;
+    double Q = 0;
+    for (int k = 0; k < M; k++)
+      if (coef[k] != 0.0) {
+        G++;
+        Q = Q + coef[k] * coef[k];
+      }
+    *slab_var =
+        1 / Rf_rgamma(0.5 * G + *slab_shape, 1 / (0.5 * Q + *slab_rate));
+    *zero_prob =
+        Rf_rbeta(static_cast<double>(M - G) + *zero_prob_a, G + *zero_prob_b);
+
+    /* (f) storage; the deviance in closed form from the residuals */
+    if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
+      deviance_draws[stored] =
+          2 * n * M_LN_SQRT_2PI + n * log(sigma2) + dot(e, e, n) / sigma2;
+      intercept_draws[stored] = alpha;
+      for (int k = 0; k < M; k++) {
+        coef_draws[stored * M + k] = coef[k];
+        zero_flag_draws[stored * M + k] = zero_flags[k];
+      }
+      zero_prob_draws[stored] = *zero_prob;
+      noise_var_draws[stored] = sigma2;
+      slab_var_draws[stored] = *slab_var;
+      stored++;
+    }
+
+    /* (g) progress */
+    if (t % cadence == 0) {
+      ProgressBar(t, T);
+      R_CheckUserInterrupt();
+    }
+  }
+  PutRNGstate();
+  Rprintf("\r");
+}
