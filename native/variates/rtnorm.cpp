@@ -51,7 +51,12 @@ static double above(double m, double sd, double c) {
     return x;
   }
   double alpha = (c - m) / sd;
-  double lambda = (sqrt(alpha * alpha + 4) + alpha) * 0.5;
+  /* Past sqrt(DBL_MAX) alpha * alpha overflows and the rate would be +inf,
+   * every proposal rejected forever; there the rate, alpha + 1/alpha - ...,
+   * rounds to alpha itself. Below it the formula is kept as written. */
+  double lambda = std::isfinite(alpha * alpha)
+                      ? (sqrt(alpha * alpha + 4) + alpha) * 0.5
+                      : alpha;
   double z, rho, u;
   do {
     z = Rf_rexp(1 / lambda) + alpha;
