@@ -14,7 +14,8 @@
  *    no end       Rf_rnorm(mean, sd), once
  *    two ends     per trial Rf_runif(a, b), then Rf_runif(0, 1)
  *    one end, m > c   per trial Rf_rnorm(m, sd) (m = -mean for an upper end)
- *    one end, m <= c  per trial Rf_rexp(1 / lambda), then Rf_runif(0, 1)
+ *    one end, m <= c  per trial Rf_rexp(1 / lambda), then Rf_runif(0, 1);
+ *                     none when sd < 0 (the result is then NaN)
  *  The case tests and the reflection draw nothing. Reordering any draw
  *  changes every later value under set.seed().
  *
@@ -51,6 +52,10 @@ static double above(double m, double sd, double c) {
     return x;
   }
   double alpha = (c - m) / sd;
+  /* Only a negative sd, outside the caller's limits, makes alpha negative;
+   * there about one proposal in |alpha| would be accepted, so a large |alpha|
+   * would never return. NaN instead, with no draw. */
+  if (alpha < 0) return NAN;
   /* Past sqrt(DBL_MAX) alpha * alpha overflows and the rate would be +inf,
    * every proposal rejected forever; there the rate, alpha + 1/alpha - ...,
    * rounds to alpha itself. Below it the formula is kept as written. */
