@@ -92,7 +92,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95, ...) {
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, at = at, curve = curve, coefficients = coefs,
               p_constant = mean(rowSums(d$zero) == ncol(d$zero)),
-              dic = DIC(object))
+              flat = flat_gaps(object), dic = DIC(object))
   class(out) <- "summary.monofit"
   out
 }
@@ -117,6 +117,13 @@ print.summary.monofit <- function(x, digits = 4, ...) {
   show(x$curve)
   cat("\nBasis coefficients:\n")
   print(as.data.frame(x$coefficients), digits = digits)
+  flat <- x$flat
+  if (nrow(flat) > 15) flat <- flat[flat$p_flat >= 0.5, , drop = FALSE]
+  if (nrow(flat)) {
+    cat(sprintf("\nP(flat) between neighbouring %s%s:\n", x$names[["x"]],
+                if (nrow(flat) < nrow(x$flat)) " (gaps with P >= 0.5)" else ""))
+    print(flat, digits = digits, row.names = FALSE)
+  }
   cat(sprintf("\nP(f constant) = %s   DIC = %s (pD = %s)\n",
               format(x$p_constant, digits = 3),
               format(x$dic[["DIC"]], digits = 5),
@@ -197,17 +204,22 @@ logLik.monofit <- function(object, ...) {
             class = "logLik")
 }
 
-# For each of the intervals between consecutive x, the posterior probability
-# that the curve does not rise over it: every coefficient whose column changes
-# there is zero.
-flat_prob <- function(object, x) {
-  X <- basis_matrix(object$basis, x)
+# For each gap between consecutive distinct training x, the posterior
+# probability that the curve does not rise across it: every coefficient whose
+# column changes over the gap is zero. Gaps are the finest stretches the data
+# can speak about, and for the step basis each holds exactly one step.
+flat_gaps <- function(object) {
+  v <- sort(unique(object$x))
+  X <- basis_matrix(object$basis, v)
   moves <- abs(X[-1, , drop = FALSE] - X[-nrow(X), , drop = FALSE]) > 1e-12
   active <- !object$draws$zero
-  colMeans((active %*% t(moves)) == 0)
+  data.frame(from = v[-length(v)], to = v[-1],
+             p_flat = colMeans((active %*% t(moves)) == 0))
 }
 
-plot.monofit <- function(x, level = 0.95, flat_level = 0.9, grid = 200,
+flat_colour <- function(p) grDevices::adjustcolor("darkgreen", 0.6 * p)
+
+plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                          xlab = x$names[["x"]], ylab = x$names[["y"]],
                          main = NULL, ...) {
   level <- check_level(level)
@@ -215,36 +227,39 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.9, grid = 200,
       !(flat_level > 0 && flat_level <= 1))
     stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
   grid <- check_count(grid, "grid", min = 2)
-  g <- seq(min(x$x), max(x$x), length.out = grid)
+  # The data x join the grid so that steps and knots fall on grid points.
+  g <- sort(unique(c(seq(min(x$x), max(x$x), length.out = grid), x$x)))
   band <- predict(x, if (is.null(x$terms)) g
                      else stats::setNames(data.frame(g), x$names[["x"]]),
                   interval = "credible", level = level)
-  flat <- flat_prob(x, g)
+  gaps <- flat_gaps(x)
   ylim <- range(band[, 2:3], x$y)
   graphics::plot(x$x, x$y, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
                  main = main, ...)
   bottom <- graphics::par("usr")[3]
-  is_flat <- flat >= flat_level
-  runs <- rle(is_flat)
-  ends <- cumsum(runs$lengths)
-  for (r in which(runs$values)) {
-    i <- (ends[r] - runs$lengths[r] + 1):(ends[r] + 1)
-    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, length(i))),
-                      col = "#d9e8d2", border = NA)
+  # The deeper the shade, the surer the curve is flat over that gap.
+  for (j in which(gaps$p_flat >= flat_level)) {
+    i <- which(g >= gaps$from[j] & g <= gaps$to[j])
+    graphics::polygon(c(g[i], rev(g[i])),
+                      c(band[i, "fit"], rep(bottom, length(i))),
+                      col = flat_colour(gaps$p_flat[j]), border = NA)
   }
   graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
                     col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
   graphics::points(x$x, x$y, pch = 19, cex = 0.7)
   graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
+  shaded <- any(gaps$p_flat >= flat_level)
   graphics::legend(if (x$direction == "increasing") "bottomright" else "topright",
                    legend = c("posterior mean", sprintf("%g%% band", 100 * level),
-                              sprintf("flat, P >= %g", flat_level)),
-                   lwd = c(2, NA, NA), pch = c(NA, 15, 15),
+                              if (shaded) c("P(flat) = 0.5", "P(flat) = 1")),
+                   lwd = c(2, NA, if (shaded) c(NA, NA)),
+                   pch = c(NA, 15, if (shaded) c(15, 15)),
                    col = c("steelblue4", grDevices::adjustcolor("steelblue", 0.3),
-                           "#d9e8d2"),
+                           if (shaded) flat_colour(c(0.5, 1))),
                    pt.cex = 2, bty = "n")
-  invisible(data.frame(x = g, fit = band[, "fit"], lwr = band[, "lwr"],
-                       upr = band[, "upr"], p_flat = c(flat, NA)))
+  invisible(list(curve = data.frame(x = g, fit = band[, "fit"],
+                                    lwr = band[, "lwr"], upr = band[, "upr"]),
+                 flat = gaps))
 }
 
 # The draws as parameters x iterations x chains, for coda and posterior.

@@ -66,7 +66,7 @@ monofit.default <- function(x, y, ..., na.action) {
 monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                         basis = c("ispline", "bernstein", "step"),
                         M = NULL, knots = NULL, boundary = NULL,
-                        prior = monofit_prior(), iter = 2000L,
+                        prior = monofit_prior(), iter = 4000L,
                         burnin = iter %/% 2L, thin = 1L, chains = 2L,
                         init = NULL, seed = NULL,
                         cores = getOption("monofit.cores", 1L),
@@ -76,8 +76,6 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                             c("increasing", "decreasing"))
   basis <- check_choice(basis, "basis", basis_types)
   method <- check_choice(method, "method", c("exact", "fast"))
-  if (method != "exact" && !"method" %in% names(formals(isogibbs_run)))
-    stop("method: only \"exact\" is available in this build", call. = FALSE)
   if (!is.logical(progress) || length(progress) != 1 || is.na(progress))
     stop("progress: must be TRUE or FALSE", call. = FALSE)
   iter <- check_count(iter, "iter", min = 1)
@@ -133,10 +131,8 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   to_std <- list(center = center, scale = scale, sign = sign)
 
   init_fun <- chain_init(init, M, to_std)
-  call_native <- function(st) {
-    if (method == "exact") isogibbs_run(ys, X, iter, thin, burnin, st, prior)
-    else isogibbs_run(ys, X, iter, thin, burnin, st, prior, method = method)
-  }
+  call_native <- function(st)
+    isogibbs_run(ys, X, iter, thin, burnin, st, prior, method = method)
   runs <- run_chains(function(i) {
     st <- init_fun(i)
     if (progress) {
