@@ -4,7 +4,7 @@ library(testthat)
 library(monofit)
 res <- test_dir("tests/testthat", package = "monofit",
                 load_package = "installed", stop_on_failure = FALSE,
-                reporter = ProgressReporter$new(show_praise = FALSE))
+                reporter = SummaryReporter$new(show_praise = FALSE))
 df <- as.data.frame(res)
 bad <- df$failed > 0 | df$error
 ok <- !bad & !df$skipped
