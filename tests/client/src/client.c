@@ -122,10 +122,11 @@ SEXP c_quform(SEXP x, SEXP mat, SEXP n) {
   return ScalarReal(quform(REAL(x), REAL(mat), asInteger(n)));
 }
 
-/* mat holds the n x n matrix row after row; it is seen through a row view. */
+/* mat holds the n x n matrix row after row; it is seen through a row view
+ * (of no row when n <= 0: the allocators take no negative count). */
 SEXP c_biform(SEXP x, SEXP mat, SEXP y, SEXP n) {
   int len = asInteger(n);
-  double **rows = R_Data2Matrix(REAL(mat), len, len);
+  double **rows = R_Data2Matrix(REAL(mat), len > 0 ? len : 0, len);
   return ScalarReal(biform(REAL(x), rows, REAL(y), len));
 }
 
