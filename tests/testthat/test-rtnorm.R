@@ -1,0 +1,185 @@
+# rtnorm through monofit.h: R's own rnorm when no end is present; the host
+# draws of every branch against rtnorm_r (helper-transcription.R) bit for
+# bit, the generator's state after the draws included; the mirror symmetry;
+# the closed-form moments of the truncated normal; NaN arguments.
+
+# One case per branch and rule: name, mean, sd, lower, upper.
+rtnorm_cases <- data.frame(stringsAsFactors = FALSE, rbind(
+  c("two ends around the mean",            0,   1,   -1,   2),
+  c("two ends below the mean (b < 0)",     1,   2,   -3,  -0.5),
+  c("two ends above the mean (a > 0)",    -1,   0.5,  0,   1),
+  c("two ends, lower at the mean (a = 0)", 0,   1,    0,   1.5),
+  c("two ends, upper at the mean (b = 0)", 2,   0.5,  1,   2),
+  c("two ends, narrow, far from the mean", 3,   1,    0.1, 0.2),
+  c("two ends, wide",                      0,   1,   -6,   6),
+  c("lower end below the mean (naive)",    2,   1.5,  0,   Inf),
+  c("lower end above the mean (exponential)", 0, 1,  1.5,  Inf),
+  c("lower end far in the tail",          -1,   0.5,  2,   Inf),
+  c("lower end at the mean (alpha = 0)",   0.7, 2,    0.7, Inf),
+  c("upper end above the mean (naive)",   -1,   1,  -Inf,  0.5),
+  c("upper end below the mean (exponential)", 1, 1, -Inf, -0.5),
+  c("the sampler's call, mean > 0",        0.4, 0.8,  0,   Inf),
+  c("the sampler's call, mean < 0",       -0.3, 0.8,  0,   Inf),
+  c("lower +Inf is no end: below upper",   0,   1,  Inf,  -1),
+  c("upper -Inf is no end: above lower",   0,   1,    1,  -Inf),
+  c("NaN lower is no end",                 0,   1,  NaN,   0.25)
+))
+names(rtnorm_cases) <- c("name", "mean", "sd", "lower", "upper")
+for (v in c("mean", "sd", "lower", "upper")) {
+  rtnorm_cases[[v]] <- as.numeric(rtnorm_cases[[v]])
+}
+
+# The interval a case's draws must lie in, an absent end being no bound.
+bounds <- function(cs) {
+  c(if (is.finite(cs$lower)) cs$lower else -Inf,
+    if (is.finite(cs$upper)) cs$upper else Inf)
+}
+
+# Mean and variance of N(mu, sd^2) restricted to (lo, hi).
+truncated_moments <- function(mu, sd, lo, hi) {
+  a <- (lo - mu) / sd
+  b <- (hi - mu) / sd
+  pa <- dnorm(a)
+  pb <- dnorm(b)
+  apa <- if (is.finite(a)) a * pa else 0
+  bpb <- if (is.finite(b)) b * pb else 0
+  # Upper tails where the interval lies above the mean, for accuracy.
+  Z <- if (a > 0) pnorm(-a) - pnorm(-b) else pnorm(b) - pnorm(a)
+  r <- (pa - pb) / Z
+  c(mean = mu + sd * r, var = sd^2 * (1 + (apa - bpb) / Z - r^2))
+}
+
+# The same by numerical integration, to check the closed form. (truncnorm's
+# vtruncnorm is off in the fourth digit six sd into a tail.)
+integrated_moments <- function(mu, sd, lo, hi) {
+  f <- function(x) dnorm(x, mu, sd)
+  int <- function(g) integrate(g, lo, hi, rel.tol = 1e-12)$value
+  Z <- int(f)
+  m <- int(function(x) x * f(x)) / Z
+  c(m, int(function(x) (x - m)^2 * f(x)) / Z)
+}
+
+test_that("with no end present rtnorm is R's rnorm, bit for bit", {
+  cl <- client()
+  ends <- list(c(-Inf, Inf), c(Inf, -Inf), c(Inf, Inf), c(-Inf, -Inf),
+               c(NaN, Inf), c(NA, NaN), c(-Inf, NaN))
+  for (e in ends) {
+    info <- paste("ends", e[1], e[2])
+    set.seed(21)
+    got <- cl$rtnorm(50, 1.5, 2, e[1], e[2])
+    got_seed <- .Random.seed
+    set.seed(21)
+    expect_identical(got, rnorm(50, 1.5, 2), info = info)
+    expect_identical(got_seed, .Random.seed, info = info)
+  }
+})
+
+test_that("every branch makes the host draws of the transcription", {
+  cl <- client()
+  for (k in seq_len(nrow(rtnorm_cases))) {
+    cs <- rtnorm_cases[k, ]
+    set.seed(100 + k)
+    got <- cl$rtnorm(200, cs$mean, cs$sd, cs$lower, cs$upper)
+    got_seed <- .Random.seed
+    set.seed(100 + k)
+    want <- vapply(1:200, function(i) {
+      rtnorm_r(cs$mean, cs$sd, cs$lower, cs$upper)
+    }, numeric(1))
+    expect_identical(got, want, info = cs$name)
+    expect_identical(got_seed, .Random.seed, info = cs$name)
+    b <- bounds(cs)
+    expect_true(all(got >= b[1] & got <= b[2]), info = cs$name)
+  }
+})
+
+test_that("equal ends give the end itself, one uniform per draw", {
+  cl <- client()
+  set.seed(4)
+  got <- cl$rtnorm(20, 0.2, 0.7, 1.3, 1.3)
+  got_seed <- .Random.seed
+  set.seed(4)
+  want <- vapply(1:20, function(i) rtnorm_r(0.2, 0.7, 1.3, 1.3), numeric(1))
+  expect_identical(got, want)
+  expect_identical(got_seed, .Random.seed)
+  expect_true(all(abs(got - 1.3) <= 4 * .Machine$double.eps))
+  set.seed(4)
+  runif(20)
+  expect_identical(got_seed, .Random.seed)
+})
+
+test_that("an upper end is the mirror image of a lower end", {
+  cl <- client()
+  cases <- list(c(1, 1, 0.5), c(-2, 1, 0.3), c(0.4, 1.5, 0.4), c(0, 0.2, -3))
+  for (cs in cases) {
+    info <- paste(cs, collapse = " ")
+    set.seed(7)
+    below <- cl$rtnorm(100, cs[1], cs[2], -Inf, cs[3])
+    below_seed <- .Random.seed
+    set.seed(7)
+    above <- cl$rtnorm(100, -cs[1], cs[2], -cs[3], Inf)
+    expect_identical(below, -above, info = info)
+    expect_identical(below_seed, .Random.seed, info = info)
+  }
+})
+
+test_that("the header serves C++ callers the same draws", {
+  cl <- client()
+  for (k in c(1, 9, 13)) {
+    cs <- rtnorm_cases[k, ]
+    set.seed(k)
+    a <- cl$rtnorm(50, cs$mean, cs$sd, cs$lower, cs$upper)
+    set.seed(k)
+    expect_identical(cl$rtnorm_cxx(50, cs$mean, cs$sd, cs$lower, cs$upper), a,
+                     info = cs$name)
+  }
+})
+
+test_that("draws have the truncated normal's mean and variance", {
+  cl <- client()
+  N <- 20000
+  for (k in seq_len(nrow(rtnorm_cases))) {
+    cs <- rtnorm_cases[k, ]
+    b <- bounds(cs)
+    mom <- truncated_moments(cs$mean, cs$sd, b[1], b[2])
+    # The closed form agrees with numerical integration of the density.
+    expect_equal(unname(mom), integrated_moments(cs$mean, cs$sd, b[1], b[2]),
+                 tolerance = 1e-9, info = cs$name)
+    set.seed(500 + k)
+    x <- cl$rtnorm(N, cs$mean, cs$sd, cs$lower, cs$upper)
+    sq <- (x - mom[["mean"]])^2
+    expect_lt(abs(mean(x) - mom[["mean"]]), 4 * sqrt(mom[["var"]] / N),
+              label = paste(cs$name, "mean"))
+    expect_lt(abs(mean(sq) - mom[["var"]]), 4 * sd(sq) / sqrt(N),
+              label = paste(cs$name, "variance"))
+  }
+})
+
+test_that("a NaN argument or reversed ends return NaN instead of hanging", {
+  cl <- client()
+  cases <- data.frame(stringsAsFactors = FALSE, rbind(
+    c("NaN mean, two ends",           NaN,   1,  -1,   1),
+    c("NaN mean, lower end",          NaN,   1,   0,   Inf),
+    c("NaN mean, no end",             NaN,   1, -Inf,  Inf),
+    c("NaN sd, lower end below mean",   1, NaN,   0,   Inf),
+    c("NaN sd, lower end above mean",   0, NaN,   0,   Inf),
+    c("NaN sd, upper end",              0, NaN, -Inf,  1),
+    c("reversed ends",                  0,   1,   2,   1),
+    c("sd 0, two ends",                 0,   0,  -1,   1),
+    c("sd 0, lower end above mean",     0,   0,   1,   Inf)
+  ))
+  names(cases) <- c("name", "mean", "sd", "lower", "upper")
+  for (k in seq_len(nrow(cases))) {
+    cs <- cases[k, ]
+    args <- as.numeric(unlist(cs[-1]))
+    set.seed(k)
+    got <- cl$rtnorm(3, args[1], args[2], args[3], args[4])
+    got_seed <- .Random.seed
+    set.seed(k)
+    want <- vapply(1:3, function(i) {
+      rtnorm_r(args[1], args[2], args[3], args[4])
+    }, numeric(1))
+    expect_true(all(is.nan(got)), info = cs$name)
+    expect_identical(got, want, info = cs$name)
+    expect_identical(got_seed, .Random.seed, info = cs$name)
+  }
+})
