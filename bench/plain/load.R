@@ -1,21 +1,28 @@
 # Builds the plain transcription `src` (bench/plain/plain.cpp) into `dir`,
-# with contraction off like the package, and returns a function with the
-# arguments of monofit's isogibbs_run that runs it instead of isogibbs.
-plain_sampler <- function(src, dir = tempfile("plain")) {
+# with contraction off like the package, loads it and returns its .C entry
+# point isogibbs_plain (a NativeSymbolInfo, same 28 arguments as isogibbs).
+plain_symbol <- function(src, dir = tempfile("plain")) {
   dir.create(dir, showWarnings = FALSE, recursive = TRUE)
   file.copy(src, file.path(dir, "plain.cpp"), overwrite = TRUE)
   old <- setwd(dir)
   on.exit(setwd(old))
-  log <- system2(file.path(R.home("bin"), "R"),
-                 c("CMD", "SHLIB", "-o", "plain.so", "plain.cpp"),
-                 env = "PKG_CXXFLAGS=-ffp-contract=off",
-                 stdout = TRUE, stderr = TRUE)
+  log <- suppressWarnings(system2(
+    file.path(R.home("bin"), "R"),
+    c("CMD", "SHLIB", "-o", "plain.so", "plain.cpp"),
+    env = "PKG_CXXFLAGS=-ffp-contract=off", stdout = TRUE, stderr = TRUE))
   so <- file.path(dir, "plain.so")
-  if (!file.exists(so)) stop("building plain.cpp failed:\n",
-                             paste(log, collapse = "\n"))
-  loadNamespace("monofit")
-  dll <- dyn.load(so)
-  sym <- getNativeSymbolInfo("isogibbs_plain", dll)
-  function(y, X, n_iter, thin, burnin, init, prior)
+  if (!file.exists(so)) {
+    stop("building plain.cpp failed:\n", paste(log, collapse = "\n"))
+  }
+  loadNamespace("monofit") # plain.so takes rtnorm and ProgressBar from it
+  getNativeSymbolInfo("isogibbs_plain", dyn.load(so))
+}
+
+# A function with the arguments of monofit's isogibbs_run that runs the
+# plain transcription instead.
+plain_sampler <- function(src, dir = tempfile("plain")) {
+  sym <- plain_symbol(src, dir)
+  function(y, X, n_iter, thin, burnin, init, prior) {
     monofit:::isogibbs_native(sym, y, X, n_iter, thin, burnin, init, prior)
+  }
 }
