@@ -1,0 +1,218 @@
+# monofit_groups(): one monotone curve per group (compound, subject, site),
+# fitted over the same backends as the chains. Each group's seed is derived
+# from `seed` and the group's key alone, so a group's fit is the same whether
+# it is fitted alone or among thousands, in whatever order and on whichever
+# worker. A group whose fit fails keeps its error as its entry; the others are
+# unaffected.
+
+monofit_groups <- function(formula, data, group, ..., seed = NULL,
+                           at = NULL, cores = getOption("monofit.cores", 1L),
+                           progress = interactive()) {
+  if (missing(formula) || !inherits(formula, "formula"))
+    stop("formula: must be a formula of the form y ~ x", call. = FALSE)
+  if (missing(data) || !is.data.frame(data))
+    stop("data: must be a data frame holding the variables and the group",
+         call. = FALSE)
+  if (missing(group)) stop("group: is missing; name the column that identifies the groups",
+                           call. = FALSE)
+  g <- eval(substitute(group), data, parent.frame())
+  if (is.character(g) && length(g) == 1L && nrow(data) != 1L) {
+    if (!g %in% names(data))
+      stop(sprintf("group: \"%s\" is not a column of data", g), call. = FALSE)
+    g <- data[[g]]
+  }
+  if (is.null(g) || !is.null(dim(g)) || length(g) != nrow(data))
+    stop(sprintf("group: must be a column of data or a vector of %d values, one per row",
+                 nrow(data)), call. = FALSE)
+  if (!is.logical(progress) || length(progress) != 1L || is.na(progress))
+    stop("progress: must be TRUE or FALSE", call. = FALSE)
+  if (is.null(seed)) {
+    seed <- sample.int(.Machine$integer.max, 1L)
+  } else if (!is.numeric(seed) || length(seed) != 1L || !is.finite(seed) ||
+             seed != round(seed) || abs(seed) > .Machine$integer.max) {
+    stop("seed: must be NULL or a single whole number", call. = FALSE)
+  }
+  # `...` is evaluated here and passed to each group's fit as values, so a
+  # subset, which refers to the data's columns, cannot go along.
+  if ("subset" %in% names(match.call(expand.dots = FALSE)$...))
+    stop("subset: not taken here; subset `data` before monofit_groups()",
+         call. = FALSE)
+  args <- list(...)
+  backend <- chain_backend(cores)
+
+  if (anyNA(g)) {
+    warning(sprintf("group: %d row(s) with a missing group are left out",
+                    sum(is.na(g))), call. = FALSE)
+    data <- data[!is.na(g), , drop = FALSE]
+    g <- g[!is.na(g)]
+  }
+  if (!length(g)) stop("data: has no row with a group", call. = FALSE)
+  keys <- if (is.factor(g)) levels(droplevels(g)) else as.character(sort(unique(g)))
+  at <- check_at(at, formula, data)
+
+  # Only the columns the formula names travel to the workers.
+  data <- data[intersect(names(data), all.vars(formula))]
+  rows <- split(seq_len(nrow(data)), factor(as.character(g), levels = keys))
+  seeds <- vapply(keys, group_seed, integer(1), seed = seed, USE.NAMES = FALSE)
+  jobs <- lapply(seq_along(keys), function(k)
+    list(key = keys[k], data = data[rows[[k]], , drop = FALSE],
+         seed = seeds[k], at = at))
+  chunk <- if (backend$type == "sequential") 1L
+           else max(1L, ceiling(length(jobs) / (4 * min(backend$workers, length(jobs)))))
+  # Forked children inherit what is loaded; loading the package behind R-hat
+  # once here spares every child its load time.
+  if (backend$type == "fork") requireNamespace("posterior", quietly = TRUE)
+  report <- if (progress) progress_line("groups", length(jobs))
+  out <- with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
+                                chunk = chunk, report = report))
+
+  fits <- vector("list", length(keys))
+  names(fits) <- keys
+  rows_out <- vector("list", length(keys))
+  for (k in seq_along(keys)) {
+    replay_conditions(out[[k]]$conditions, prefix = sprintf("group %s: ", keys[k]))
+    v <- out[[k]]$value
+    if (inherits(v, "monofit_error")) {
+      fits[k] <- list(v)
+    } else {
+      fits[k] <- list(v$fit)
+      rows_out[k] <- list(v$row)
+    }
+  }
+  failed <- vapply(fits, inherits, logical(1), what = "monofit_error")
+  if (any(failed))
+    warning(sprintf("%d of %d groups failed (the first, %s: %s); see summary()",
+                    sum(failed), length(keys), keys[failed][1],
+                    conditionMessage(fits[failed][[1]])), call. = FALSE)
+  table <- group_table(keys, lengths(rows), seeds, fits, rows_out, at)
+  structure(list(fits = fits, table = table, seed = seed, at = at,
+                 formula = formula, call = match.call()),
+            class = "monofit_groups")
+}
+
+# The job of one group, run in a worker: the fit, and its summary row computed
+# there so that only the row's figures are needed to tabulate.
+group_job <- function(formula, args) {
+  force(formula)
+  force(args)
+  function(job) {
+    env <- list2env(list(formula = formula, data = job$data, seed = job$seed),
+                    parent = asNamespace("monofit"))
+    call <- as.call(c(list(quote(monofit), quote(formula), data = quote(data)),
+                      args, list(seed = quote(seed), cores = 1L,
+                                 progress = FALSE)))
+    fit <- eval(call, env)
+    list(fit = fit, row = group_row(fit, job$at))
+  }
+}
+
+# The seed of the group with key `key`: the FNV-1a hash of the text of `seed`
+# and the key, reduced to a non-negative integer. It depends on nothing else,
+# so the same group gets the same seed in any set of groups.
+group_seed <- function(key, seed) {
+  text <- paste0(format(seed, scientific = FALSE), "\t", key)
+  as.integer(fnv1a32(text) %% .Machine$integer.max)
+}
+
+# The 32-bit FNV-1a hash of a string's UTF-8 bytes, as a double.
+fnv1a32 <- function(text) {
+  h <- 2166136261
+  for (b in as.integer(charToRaw(enc2utf8(text)))) {
+    low <- h %% 256
+    h <- h - low + bitwXor(as.integer(low), b)
+    # h * 16777619 mod 2^32, split so that every product stays exact in a
+    # double: 16777619 = 2^24 + 403.
+    h <- ((h %% 256) * 2^24 + h * 403) %% 2^32
+  }
+  h
+}
+
+check_at <- function(at, formula, data) {
+  if (is.null(at)) {
+    mf <- stats::model.frame(formula, data, na.action = stats::na.omit)
+    x <- mf[[2L]]
+    if (!is.numeric(x)) stop("formula: the predictor must be numeric", call. = FALSE)
+    return(unname(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE)))
+  }
+  if (!is.numeric(at) || !length(at) || any(!is.finite(at)))
+    stop("at: must be finite numbers, the x values at which to report the curve",
+         call. = FALSE)
+  as.double(at)
+}
+
+# The figures of one fitted group: the posterior mean of the curve at `at`,
+# the probability that the curve is constant, and the worst R-hat and the
+# smallest effective sample size over the intercept, sigma and the curve at
+# `at` (the figures summary() gives for a single fit).
+group_row <- function(fit, at) {
+  d <- fit$draws
+  f <- curve_draws(fit, basis_matrix(fit$basis, at))
+  q <- cbind(d$alpha, d$sigma, f)
+  rhat <- apply(q, 2L, chain_rhat, chain = d$chain)
+  ess <- apply(q, 2L, chain_ess, chain = d$chain)
+  list(f = colMeans(f), p_constant = mean(rowSums(d$zero) == ncol(d$zero)),
+       rhat = if (all(is.na(rhat))) NA_real_ else max(rhat, na.rm = TRUE),
+       ess = if (all(is.na(ess))) NA_real_ else min(ess, na.rm = TRUE))
+}
+
+group_table <- function(keys, n, seeds, fits, rows, at) {
+  ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
+  fcols <- matrix(NA_real_, length(keys), length(at))
+  for (k in which(ok)) fcols[k, ] <- rows[[k]]$f
+  colnames(fcols) <- sprintf("f(%s)", vapply(at, format, "", digits = 4))
+  pick <- function(name) vapply(seq_along(keys), function(k)
+    if (ok[k]) as.double(rows[[k]][[name]]) else NA_real_, 1)
+  out <- data.frame(group = keys, n = as.integer(n),
+                    status = ifelse(ok, "ok", "error"), seed = seeds,
+                    stringsAsFactors = FALSE)
+  out <- cbind(out, as.data.frame(fcols, check.names = FALSE))
+  out$p_constant <- pick("p_constant")
+  out$rhat <- pick("rhat")
+  out$ess <- pick("ess")
+  out$error <- ifelse(ok, NA_character_,
+                      vapply(fits, function(f)
+                        if (inherits(f, "monofit_error")) conditionMessage(f)
+                        else NA_character_, ""))
+  rownames(out) <- NULL
+  out
+}
+
+# One group's fit (or its error entry), by key or position.
+`[[.monofit_groups` <- function(x, i, ...) {
+  fits <- .subset2(x, "fits")
+  if (is.character(i) && !i %in% names(fits))
+    stop(sprintf("no group \"%s\"", i), call. = FALSE)
+  fits[[i]]
+}
+
+length.monofit_groups <- function(x) length(.subset2(x, "fits"))
+
+names.monofit_groups <- function(x) names(.subset2(x, "fits"))
+
+as.list.monofit_groups <- function(x, ...) .subset2(x, "fits")
+
+summary.monofit_groups <- function(object, ...) .subset2(object, "table")
+
+as.data.frame.monofit_groups <- function(x, ...) .subset2(x, "table")
+
+print.monofit_groups <- function(x, n = 10L, ...) {
+  tab <- .subset2(x, "table")
+  failed <- sum(tab$status != "ok")
+  cat(sprintf("monofit_groups: %d group(s) of %s, seed %s%s\n", nrow(tab),
+              deparse(.subset2(x, "formula")), format(.subset2(x, "seed")),
+              if (failed) sprintf(", %d failed", failed) else ""))
+  shown <- tab[seq_len(min(n, nrow(tab))), setdiff(names(tab), "error"),
+               drop = FALSE]
+  print(shown, digits = 3, row.names = FALSE)
+  if (nrow(tab) > n) cat(sprintf("... %d more; summary() gives the whole table\n",
+                                 nrow(tab) - n))
+  if (failed) cat("failed:", paste(sprintf("%s (%s)", tab$group[tab$status != "ok"],
+                                           tab$error[tab$status != "ok"])[seq_len(min(failed, 3))],
+                                   collapse = "; "), "\n")
+  invisible(x)
+}
+
+print.monofit_error <- function(x, ...) {
+  cat("<monofit error: ", conditionMessage(x), ">\n", sep = "")
+  invisible(x)
+}

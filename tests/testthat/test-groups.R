@@ -1,0 +1,147 @@
+backends <- local_backends(testthat::teardown_env())
+
+# Four curves of 30 points: two rising, one flat, one rising late.
+group_data <- local({
+  x <- seq(0, 1, length.out = 30)
+  rise <- list(a = x, b = pmin(x, 0.5), c = 0 * x, d = pmax(x - 0.7, 0))
+  do.call(rbind, lapply(names(rise), function(g)
+    data.frame(id = g, x = x, y = 2 * rise[[g]] + 0.1 * sin(23 * x + nchar(g)))))
+})
+
+fit_groups <- function(data, ...)
+  monofit_groups(y ~ x, data, id, iter = 200, chains = 2, seed = 5,
+                 progress = FALSE, ...)
+
+full <- fit_groups(group_data)
+
+test_that("a group's fit is the same alone, among others, on every backend, and as monofit() with its seed", {
+  for (name in names(backends)) {
+    among <- fit_groups(group_data, cores = backends[[name]])
+    expect_identical(lapply(as.list(among), bare_fit),
+                     lapply(as.list(full), bare_fit), info = name)
+    expect_identical(summary(among), summary(full), info = name)
+    alone <- fit_groups(group_data[group_data$id == "c", ],
+                        cores = backends[[name]])
+    expect_identical(names(alone), "c", info = name)
+    expect_identical(bare_fit(alone[["c"]]), bare_fit(full[["c"]]), info = name)
+  }
+  tab <- summary(full)
+  for (k in seq_len(nrow(tab))) {
+    direct <- monofit(y ~ x, group_data[group_data$id == tab$group[k], ],
+                      iter = 200, chains = 2, seed = tab$seed[k], progress = FALSE)
+    expect_identical(bare_fit(full[[k]]), bare_fit(direct), info = tab$group[k])
+  }
+})
+
+test_that("the table holds each group's curve at the chosen points, P(constant) and convergence, as summary() of its fit", {
+  at <- c(0.1, 0.45, 0.9)
+  g <- fit_groups(group_data, at = at)
+  tab <- summary(g)
+  expect_identical(names(tab), c("group", "n", "status", "seed", "f(0.1)",
+                                 "f(0.45)", "f(0.9)", "p_constant", "rhat",
+                                 "ess", "error"))
+  expect_identical(tab$group, c("a", "b", "c", "d"))
+  expect_identical(tab$n, rep(30L, 4))
+  for (k in seq_len(nrow(tab))) {
+    s <- summary(g[[k]], at = at)
+    expect_equal(unlist(tab[k, 5:7], use.names = FALSE), unname(s$curve[, "mean"]),
+                 info = tab$group[k])
+    expect_identical(tab$p_constant[k], s$p_constant, info = tab$group[k])
+    conv <- rbind(s$parameters, s$curve)
+    expect_identical(tab$rhat[k], max(conv[, "rhat"]), info = tab$group[k])
+    expect_identical(tab$ess[k], min(conv[, "ess"]), info = tab$group[k])
+  }
+  # The flat group is the one whose curve is most probably constant.
+  expect_identical(tab$group[which.max(tab$p_constant)], "c")
+})
+
+test_that("a bad group gets an error entry and leaves the others' fits as they were", {
+  good <- as.list(full)
+  bad <- function(x, y) data.frame(id = "z", x = x, y = y)
+  cases <- list(
+    list(name = "constant x", rows = bad(rep(0.5, 10), 1:10), cores = 1L,
+         error = "^x: is constant"),
+    list(name = "two rows", rows = bad(1:2, 1:2), cores = backends$forked,
+         error = "^y: 2 observation"),
+    list(name = "infinite y", rows = bad(1:5, c(1:4, Inf)), cores = backends$psock,
+         error = "^y: 1 infinite"),
+    list(name = "all y missing", rows = bad(1:5, NA), cores = backends$multisession,
+         error = "^y: 0 observation"))
+  for (case in cases) {
+    out <- capture.output(
+      expect_warning(
+        g <- monofit_groups(y ~ x, rbind(group_data, case$rows), id, iter = 200,
+                            chains = 2, seed = 5, cores = case$cores,
+                            progress = TRUE),
+        "^1 of 5 groups failed \\(the first, z: "),
+      type = "output")
+    expect_match(out, "groups done: 5/5 \\(1 failed\\)$", info = case$name)
+    tab <- summary(g)
+    expect_identical(tab$status, c(rep("ok", 4), "error"), info = case$name)
+    expect_match(tab$error[5], case$error, info = case$name)
+    expect_true(all(is.na(tab$error[1:4])), info = case$name)
+    expect_s3_class(g[["z"]], "monofit_error")
+    expect_match(conditionMessage(g[["z"]]), case$error, info = case$name)
+    expect_identical(lapply(as.list(g)[1:4], bare_fit), lapply(good, bare_fit),
+                     info = case$name)
+  }
+})
+
+test_that("the group is a column, its name or a vector; rows without a group are left out", {
+  ref <- lapply(as.list(full), bare_fit)
+  forms <- list(
+    unquoted = function(d) monofit_groups(y ~ x, d, id, iter = 200, chains = 2,
+                                          seed = 5, progress = FALSE),
+    name = function(d) monofit_groups(y ~ x, d, "id", iter = 200, chains = 2,
+                                      seed = 5, progress = FALSE),
+    factor = function(d) monofit_groups(y ~ x, d, factor(d$id, c("a", "b", "q", "c", "d")),
+                                        iter = 200, chains = 2, seed = 5,
+                                        progress = FALSE))
+  for (name in names(forms)) {
+    g <- forms[[name]](group_data)
+    expect_identical(lapply(as.list(g), bare_fit)[c("a", "b", "c", "d")], ref,
+                     info = name)
+  }
+  holed <- group_data
+  holed$id[c(3, 40)] <- NA
+  expect_warning(g <- monofit_groups(y ~ x, holed, id, iter = 200, chains = 2,
+                                     seed = 5, progress = FALSE),
+                 "^group: 2 row\\(s\\) with a missing group are left out$")
+  expect_identical(summary(g)$n, c(29L, 29L, 30L, 30L))
+})
+
+test_that("bad arguments are refused with the argument's name", {
+  d <- group_data
+  cases <- list(
+    list(call = quote(monofit_groups(y ~ x, d)), error = "^group: is missing"),
+    list(call = quote(monofit_groups(y ~ x, d, "nope")),
+         error = "^group: \"nope\" is not a column of data$"),
+    list(call = quote(monofit_groups(y ~ x, d, 1:3)),
+         error = "^group: must be a column of data or a vector of 120 values"),
+    list(call = quote(monofit_groups(y ~ x, as.list(d), id)), error = "^data: "),
+    list(call = quote(monofit_groups("y ~ x", d, id)), error = "^formula: "),
+    list(call = quote(monofit_groups(y ~ x, d, id, cores = 0)), error = "^cores: "),
+    list(call = quote(monofit_groups(y ~ x, d, id, seed = 1.5)), error = "^seed: "),
+    list(call = quote(monofit_groups(y ~ x, d, id, at = c(1, NA))), error = "^at: "),
+    list(call = quote(monofit_groups(y ~ x, d, id, progress = NA)),
+         error = "^progress: "),
+    list(call = quote(monofit_groups(y ~ x, d, id, subset = x > 0)),
+         error = "^subset: not taken here"))
+  for (case in cases)
+    expect_error(eval(case$call), case$error, info = deparse(case$call))
+  expect_error(full[["nope"]], "no group \"nope\"")
+})
+
+test_that("a group's seed is an FNV-1a hash of the seed and the key alone", {
+  # Published 32-bit FNV-1a values.
+  vectors <- data.frame(text = c("", "a", "foobar"),
+                        hash = c(0x811c9dc5, 0xe40c292c, 0xbf9cf968))
+  for (k in seq_len(nrow(vectors)))
+    expect_identical(monofit:::fnv1a32(vectors$text[k]), vectors$hash[k],
+                     info = vectors$text[k])
+  expect_identical(monofit:::group_seed("a", 5),
+                   as.integer(monofit:::fnv1a32("5\ta") %% .Machine$integer.max))
+  expect_identical(monofit:::group_seed("a", 5L), monofit:::group_seed("a", 5))
+  expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("a", 6))
+  expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("b", 5))
+})
