@@ -259,3 +259,64 @@ isogibbs_c <- function(args) {
   out$console <- paste(text, collapse = "\n")
   out
 }
+
+# Fixtures of the sampler and progress tests.
+
+SENTINEL <- -999
+
+# A ramp basis on sorted x in (0, 1): column k is max(0, x - k / M), so every
+# column rises in x, as the front end's bases do.
+ramp_design <- function(n, M) {
+  x <- sort(runif(n))
+  outer(x, (seq_len(M) - 1) / M, function(x, knot) pmax(0, x - knot))
+}
+
+# The 28 arguments of one run, in the order of the .C call. Data come from
+# `data_seed`; the output buffers hold room for two draws more than the run
+# stores, and they and the write-only state start at SENTINEL, so that
+# anything the run writes beyond its S draws, or reads from a state it should
+# only write, shows.
+sampler_args <- function(n = 15L, M = 4L, n_iter = 30L, thin = 1L,
+                         burnin = 0L, design = "random", coef = 0.5,
+                         zero_prob = 0.5, data_seed = 1) {
+  set.seed(data_seed)
+  X <- ramp_design(n, M)
+  beta <- switch(design,
+    random = , zero_col = rexp(M, 0.5) * rbinom(M, 1, 0.5),
+    dense = rep(4, M),
+    sparse = rep(0, M))
+  y <- 1 + drop(X %*% beta) + rnorm(n, 0, if (design == "dense") 0.1 else 1)
+  if (design == "zero_col") X[, 2] <- 0
+  if (design == "sparse") y <- y - 3 * X[, 1]
+  args <- list(
+    n_iter = as.integer(n_iter), thin = as.integer(thin),
+    burnin = as.integer(burnin), n_obs = as.integer(n), n_coef = as.integer(M),
+    y = as.double(y), design = as.double(t(X)),
+    coef = rep_len(as.double(coef), M), slab_var = 1.5, slab_shape = 2,
+    slab_rate = 1, zero_prob = as.double(zero_prob), zero_prob_a = 1,
+    zero_prob_b = 1, noise_var = SENTINEL, noise_shape = 2, noise_rate = 1,
+    intercept = 0.3, intercept_mean = 0, intercept_var = 100,
+    zero_flags = rep(as.integer(SENTINEL), M))
+  with_buffers(args, expected_draws(n_iter, thin, burnin))
+}
+
+# Output buffers, all SENTINEL, with room for S + 2 draws, in their places
+# among the 28 arguments.
+with_buffers <- function(args, S) {
+  pad <- S + 2L
+  M <- args$n_coef
+  args[c("coef_draws", "slab_var_draws", "zero_prob_draws", "noise_var_draws",
+         "intercept_draws", "zero_flag_draws", "deviance_draws")] <- list(
+    rep(SENTINEL, pad * M), rep(SENTINEL, pad), rep(SENTINEL, pad),
+    rep(SENTINEL, pad), rep(SENTINEL, pad), rep(as.integer(SENTINEL), pad * M),
+    rep(SENTINEL, pad))
+  args
+}
+
+# S in closed form: floor(n_iter / thin) - floor(b / thin), b the burn-in held
+# to 0..n_iter; no draw without a sweep.
+expected_draws <- function(n_iter, thin, burnin) {
+  if (n_iter < 1) return(0L)
+  b <- min(max(burnin, 0L), n_iter)
+  as.integer(n_iter %/% thin - b %/% thin)
+}
