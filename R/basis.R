@@ -73,7 +73,8 @@ basis_spec <- function(x, type, M = NULL, knots = NULL, boundary = NULL) {
         if (M > length(v))
           stop(sprintf("M: the step basis allows at most %d steps here (one per distinct x above the smallest)",
                        length(v)), call. = FALSE)
-        knots <- v[unique(round(seq(1, length(v), length.out = M)))]
+        # M steps spread evenly in rank, none at the ends unless all are used
+        knots <- v[round(seq_len(M) * (length(v) + 1) / (M + 1))]
       } else if (!is.null(M) && M != length(knots)) {
         stop("M: must equal length(knots) for the step basis", call. = FALSE)
       }

@@ -217,7 +217,8 @@ flat_gaps <- function(object) {
              p_flat = colMeans((active %*% t(moves)) == 0))
 }
 
-flat_colour <- function(p) grDevices::adjustcolor("darkgreen", 0.6 * p)
+flat_colour <- function(p)
+  vapply(p, function(a) grDevices::adjustcolor("darkgreen", 0.6 * a), "")
 
 plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                          xlab = x$names[["x"]], ylab = x$names[["y"]],

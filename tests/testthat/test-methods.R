@@ -1,0 +1,127 @@
+# Methods of a fitted monofit object, each against an oracle computed here
+# from the stored draws or from another package.
+
+fixture <- local({
+  set.seed(11)
+  x <- sort(runif(60))
+  y <- pmin(pmax(3 * (x - 0.4), 0), 1) + rnorm(60, sd = 0.2)
+  d <- data.frame(x = x, y = y)
+  list(d = d, fit = monofit(y ~ x, data = d, iter = 1000, seed = 5,
+                            progress = FALSE))
+})
+
+test_that("predict on the training x equals fitted, intervals nest", {
+  fit <- fixture$fit
+  expect_identical(predict(fit), fitted(fit))
+  expect_identical(predict(fit, fixture$d), fitted(fit))
+  expect_equal(residuals(fit), fixture$d$y - fitted(fit))
+  g <- data.frame(x = c(-1, 0.1, 0.5, 0.9, 2, NA))
+  cr <- predict(fit, g, interval = "credible", level = 0.9)
+  pr <- predict(fit, g, interval = "prediction", level = 0.9)
+  ok <- 1:5
+  expect_true(all(cr[ok, "lwr"] <= cr[ok, "fit"] & cr[ok, "fit"] <= cr[ok, "upr"]))
+  expect_true(all(pr[ok, "lwr"] < cr[ok, "lwr"] & cr[ok, "upr"] < pr[ok, "upr"]))
+  expect_true(all(is.na(cr[6, ])))
+  # beyond the data the curve stays at its end values
+  expect_equal(cr[1, ], predict(fit, data.frame(x = min(fixture$d$x)),
+                                interval = "credible", level = 0.9)[1, ])
+  # credible limits are quantiles of the curve draws
+  mu <- fit$draws$alpha + fit$draws$coef %*% t(fit$design)
+  expect_equal(unname(predict(fit, interval = "credible")[7, c("lwr", "upr")]),
+               unname(quantile(mu[, 7], c(0.025, 0.975))))
+  # prediction limits against simulated new observations from every draw
+  set.seed(1)
+  z <- rep(mu[, 30], 200) + rep(fit$draws$sigma, 200) * rnorm(200 * nrow(mu))
+  p30 <- predict(fit, interval = "prediction")[30, ]
+  expect_equal(unname(p30[c("lwr", "upr")]), unname(quantile(z, c(0.025, 0.975))),
+               tolerance = 0.02)
+})
+
+test_that("summary reports the curve, zero probabilities and P(constant)", {
+  fit <- fixture$fit
+  s <- summary(fit, at = c(0.2, 0.8))
+  d <- fit$draws
+  expect_equal(unname(s$parameters["sigma", c("mean", "sd")]),
+               c(mean(d$sigma), sd(d$sigma)))
+  mu <- d$alpha + d$coef %*% t(monofit:::basis_matrix(fit$basis, c(0.2, 0.8)))
+  expect_equal(unname(s$curve[, "mean"]), colMeans(mu))
+  expect_equal(unname(s$coefficients[, "p_zero"]), unname(colMeans(d$coef == 0)))
+  expect_true(all(s$parameters[, "rhat"] < 1.2))
+  expect_output(print(s), "P\\(f constant\\)")
+  expect_output(print(fit), "Monotone regression: y ~ x")
+  # pure noise: the curve is often exactly constant; a clear trend: never
+  set.seed(2)
+  flat <- monofit(runif(50), rnorm(50), iter = 1000, seed = 1, progress = FALSE)
+  expect_gt(summary(flat)$p_constant, 0.1)
+  expect_equal(s$p_constant, 0)
+})
+
+test_that("flat stretches are found where the truth is flat", {
+  set.seed(4)
+  x <- sort(runif(120))
+  y <- ifelse(x < 0.5, 0, 2 * (x - 0.5)) + rnorm(120, sd = 0.1)
+  fit <- monofit(x, y, basis = "step", M = 12, iter = 1000, seed = 2,
+                 progress = FALSE)
+  gaps <- summary(fit)$flat
+  gaps <- gaps[gaps$to %in% fit$basis$knots, ]  # the gaps that hold a step
+  expect_gt(mean(gaps$p_flat[gaps$to < 0.45]), 0.7)
+  expect_lt(mean(gaps$p_flat[gaps$from > 0.6]), 0.6)
+})
+
+test_that("own split R-hat and ESS agree with posterior's basic versions", {
+  skip_if_not_installed("posterior")
+  set.seed(3)
+  ar <- function(n, phi, mu) as.numeric(stats::filter(rnorm(n), phi, "recursive")) + mu
+  m <- cbind(ar(400, 0.8, 0), ar(400, 0.8, 0.3), ar(400, 0.5, -0.2))
+  expect_equal(monofit:::split_rhat(m), posterior::rhat_basic(m), tolerance = 1e-10)
+  expect_equal(monofit:::split_ess(m), posterior::ess_basic(m), tolerance = 0.02)
+})
+
+test_that("coda and posterior conversions carry every draw", {
+  skip_if_not_installed("coda")
+  skip_if_not_installed("posterior")
+  fit <- fixture$fit
+  mc <- coda::as.mcmc.list(fit)
+  expect_equal(coda::nchain(mc), 2)
+  expect_equal(coda::niter(mc), fit$schedule$draws)
+  expect_equal(as.numeric(mc[[2]][, "sigma"]),
+               fit$draws$sigma[fit$draws$chain == 2])
+  expect_equal(start(mc), fit$schedule$burnin + 1)
+  dr <- posterior::as_draws(fit)
+  expect_equal(posterior::ndraws(dr), length(fit$draws$alpha))
+  expect_true(all(c("alpha", "sigma", "b1", "deviance") %in% posterior::variables(dr)))
+  expect_equal(as.numeric(posterior::extract_variable(dr, "alpha")), fit$draws$alpha)
+})
+
+test_that("logLik and DIC come from the stored deviances", {
+  fit <- fixture$fit
+  dic <- DIC(fit)
+  expect_equal(dic[["Dbar"]], mean(fit$draws$deviance))
+  expect_equal(dic[["DIC"]], dic[["Dbar"]] + dic[["pD"]])
+  ll <- logLik(fit)
+  expect_equal(as.numeric(ll), sum(dnorm(fixture$d$y, fitted(fit),
+                                         sqrt(mean(fit$draws$sigma^2)), log = TRUE)))
+  expect_gt(attr(ll, "df"), 1)
+  expect_lt(attr(ll, "df"), fit$basis$M + 2)
+  expect_equal(nobs(fit), 60)
+  expect_equal(coef(fit), c("(Intercept)" = mean(fit$draws$alpha),
+                            colMeans(fit$draws$coef)))
+})
+
+test_that("plot draws on a null device for every basis and direction", {
+  cases <- expand.grid(basis = c("ispline", "bernstein", "step"),
+                       direction = c("increasing", "decreasing"),
+                       stringsAsFactors = FALSE)
+  d <- fixture$d
+  pdf(NULL)
+  on.exit(dev.off())
+  for (i in seq_len(nrow(cases))) {
+    y <- if (cases$direction[i] == "increasing") d$y else -d$y
+    fit <- monofit(d$x, y, basis = cases$basis[i], direction = cases$direction[i],
+                   iter = 200, seed = 1, progress = FALSE)
+    out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]))
+    expect_true(all(out$flat$p_flat >= 0 & out$flat$p_flat <= 1),
+                info = paste(cases$basis[i], cases$direction[i]))
+    expect_equal(nrow(out$flat), length(unique(d$x)) - 1)
+  }
+})
