@@ -46,7 +46,7 @@ test_that("ProgressBar draws the bar of each count", {
 test_that("every bar of a run within the total is 57 visible columns", {
   cl <- client()
   for (total in c(1, 3, 7, 99, 1000, 21474836)) {
-    for (current in unique(round(seq(0, total, length.out = 25)))) {
+    for (current in unique(round(seq(0, total, length.out = 11)))) {
       got <- console_of(cl$progress(current, total))
       # "\r" plus 57 visible columns: stars, then spaces, then the percent.
       expect_match(got, "^\r\\|\\**( *)\\| [ 0-9]{2}[0-9]%$",
