@@ -1,0 +1,135 @@
+\name{monofit}
+\alias{monofit}
+\alias{monofit.formula}
+\alias{monofit.default}
+\title{Bayesian monotone regression with exact flat stretches}
+\description{
+Fits \eqn{y = \alpha + f(x) + \varepsilon}{y = alpha + f(x) + e}, with
+\eqn{\varepsilon \sim N(0, \sigma^2)}{e ~ N(0, sigma^2)} and \eqn{f}
+monotone, by a Gibbs sampler. \eqn{f(x) = \sum_k \beta_k B_k(x)} on a basis
+whose columns each rise from 0 to 1 over the range of \code{x}; every
+coefficient is, a priori, exactly zero with probability \eqn{\pi} and
+otherwise positive (a spike and a positive slab). A zero coefficient removes
+its column's rise, so the posterior says how likely the curve is flat over
+each stretch of \code{x}.
+}
+\usage{
+monofit(x, ...)
+
+\method{monofit}{formula}(formula, data = NULL, subset, na.action, ...)
+
+\method{monofit}{default}(x, y, ..., na.action)
+
+## arguments passed through ... by both methods:
+## direction = c("increasing", "decreasing"),
+## basis = c("ispline", "bernstein", "step"), M = NULL, knots = NULL,
+## boundary = NULL, prior = monofit_prior(), iter = 4000, burnin = iter \%/\% 2,
+## thin = 1, chains = 2, init = NULL, seed = NULL,
+## cores = getOption("monofit.cores", 1), progress = interactive(),
+## method = "exact"
+}
+\arguments{
+  \item{formula}{a formula \code{y ~ x} with one numeric response and one
+    numeric predictor (a transformation such as \code{log(x)} is allowed).}
+  \item{data, subset}{as in \code{\link[stats]{lm}}.}
+  \item{na.action}{what to do with missing values (\code{NA} or \code{NaN})
+    in \code{x} or \code{y}, as in \code{lm}: by default
+    \code{getOption("na.action")}, usually \code{na.omit};
+    \code{na.exclude} pads \code{fitted} and \code{residuals} with
+    \code{NA}; \code{na.fail} stops. Infinite values are always an error.}
+  \item{x, y}{numeric vectors of equal length (default method).}
+  \item{...}{the arguments below.}
+  \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}.
+    A decreasing fit is the increasing fit of \code{-y}, reported with its
+    signs turned back; its coefficients are then negative or zero.}
+  \item{basis}{the monotone basis:
+    \describe{
+      \item{\code{"ispline"}}{(default) quadratic I-splines
+        (\code{splines2::iSpline}) with \code{M - 3} interior knots at
+        quantiles of \code{x}; each column rises over a local stretch of
+        \code{x}.}
+      \item{\code{"bernstein"}}{cumulative Bernstein polynomials: with
+        \eqn{u} the \code{x} rescaled to [0, 1], column \eqn{k} is
+        \code{pbeta(u, k, M - k + 1)}. Every column rises everywhere, so
+        only a constant curve is flat.}
+      \item{\code{"step"}}{one step at each distinct \code{x} above the
+        smallest, isotonic-regression style (at most 100 by default; with
+        \code{M} given, \code{M} steps spread evenly in rank; with
+        \code{knots}, steps at those values).}
+    }}
+  \item{M}{number of basis functions. The default is
+    \eqn{\lceil 2 n^{1/3} \rceil}{ceiling(2 n^(1/3))}, at least 3 and at most
+    \eqn{d - 1}, \eqn{d} being the number of distinct \code{x}: it grows
+    slowly with \eqn{n} (10 at \eqn{n = 100}, 20 at \eqn{n = 1000}). Ties
+    in \code{x} can merge quantile knots, giving fewer functions.}
+  \item{knots}{interior knots of the I-splines, or step positions of the step
+    basis, instead of the defaults.}
+  \item{boundary}{the range over which the I-spline or Bernstein columns rise
+    (default \code{range(x)}); it must cover the data.}
+  \item{prior}{hyper-parameters from \code{\link{monofit_prior}} (or a named
+    list of its arguments).}
+  \item{iter}{sweeps per chain, burn-in included: from 1 to 21474836 (the
+    native progress bar computes \code{iter * 100} in 32-bit integers).}
+  \item{burnin}{sweeps not stored at the start of each chain.}
+  \item{thin}{a sweep is stored when its number is a multiple of
+    \code{thin} and above \code{burnin}.}
+  \item{chains}{number of chains. Each runs on its own L'Ecuyer-CMRG stream
+    derived from \code{seed}.}
+  \item{init}{starting values: \code{NULL} (drawn from each chain's stream),
+    a list with any of \code{intercept}, \code{coef}, \code{slab_var},
+    \code{zero_prob} on the scale of \code{y}, used by every chain, or a
+    \code{function(chain)} returning such a list.}
+  \item{seed}{a whole number; the same seed gives the same fit, bit for bit,
+    whatever \code{cores} is. \code{NULL} draws one from R's generator, so
+    \code{set.seed()} before the call also makes the fit repeat. A fit with
+    a seed leaves the user's random-number state untouched.}
+  \item{cores}{how chains run: 1 after one another, \code{n > 1} in parallel
+    processes, a cluster, or \code{"future"} (see the README).}
+  \item{progress}{\code{TRUE} shows the native progress bar of each chain;
+    \code{FALSE} silences it (the bar always draws, so its output is
+    diverted).}
+  \item{method}{\code{"exact"} (default), the sampler whose sums follow a
+    fixed order, or \code{"fast"}, a running-residual version that costs
+    \eqn{O(nM)} instead of \eqn{O(nM^2)} per sweep; it samples the same
+    posterior but its chains differ from the exact ones.}
+}
+\details{
+\code{y} is centred and divided by its standard deviation before the native
+call and every draw is moved back, so the priors mean the same whatever the
+units. The intercept \eqn{\alpha} is the value of the curve at the lower
+boundary of \code{x}. Beyond the boundary, predictions stay at the end values.
+
+Every argument is checked in R before the native sampler runs; a bad one
+stops with an error that names it. Among the checks: fewer than 3
+observations, a constant \code{x}, a basis column that is zero (or constant)
+at every observation, a schedule that stores no draw, and stored draws
+beyond what one \code{.C} call can return (\eqn{2^{31} - 1} values per chain)
+or than the free memory holds.
+}
+\value{
+An object of class \code{"monofit"}: a list holding the data (\code{x},
+\code{y}), the basis (\code{basis}: type, \code{M}, knots, boundary), the
+scaling of \code{y}, the prior, the schedule, the stored draws on the scale of
+\code{y} (\code{draws}: \code{alpha}, \code{coef}, \code{zero}, \code{sigma},
+\code{slab_var}, \code{zero_prob}, \code{deviance}, \code{chain}), the last
+state of each chain, \code{fitted.values} and \code{residuals}. See
+\code{\link{summary.monofit}}, \code{\link{predict.monofit}},
+\code{\link{plot.monofit}}.
+}
+\seealso{\code{\link{monofit_prior}}, \code{\link{summary.monofit}},
+  \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
+  \code{\link{DIC}}, \code{\link{uptake}}.}
+\examples{
+quebec <- subset(uptake, type == "Quebec")
+fit <- monofit(uptake ~ conc, data = quebec, iter = 1000, seed = 1,
+               progress = FALSE)
+fit
+summary(fit, at = c(200, 500, 1000))
+
+# the same data through the default method, as a step function
+fit_step <- monofit(quebec$conc, quebec$uptake, basis = "step",
+                    iter = 1000, seed = 1, progress = FALSE)
+coef(fit_step)
+}
+\keyword{regression}
+\keyword{smooth}

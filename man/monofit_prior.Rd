@@ -1,0 +1,38 @@
+\name{monofit_prior}
+\alias{monofit_prior}
+\alias{print.monofit_prior}
+\title{Prior hyper-parameters for monofit}
+\description{
+Sets and checks the prior of \code{\link{monofit}}. The model is fitted to
+\code{y} centred and divided by its standard deviation, on basis columns that
+rise from 0 to 1, so these values are scale-free: they mean the same whatever
+the units of \code{x} and \code{y}.
+}
+\usage{
+monofit_prior(intercept_mean = 0, intercept_var = 100,
+              noise_shape = 1, noise_rate = 0.001,
+              slab_shape = 2, slab_rate = 1,
+              zero_prob_a = 1, zero_prob_b = 1)
+}
+\arguments{
+  \item{intercept_mean, intercept_var}{normal prior of the (standardised)
+    intercept: vague by default.}
+  \item{noise_shape, noise_rate}{inverse-gamma prior of the standardised
+    noise variance \eqn{\sigma^2}; the small rate lets the data decide even
+    when the curve explains almost all of \code{y}.}
+  \item{slab_shape, slab_rate}{inverse-gamma prior of the slab variance
+    \eqn{\tau^2}: a coefficient that is not zero is
+    \eqn{N(0, \tau^2)} restricted to positive values. The default has mean 1,
+    the size of a rise over the whole standardised range.}
+  \item{zero_prob_a, zero_prob_b}{beta prior of \eqn{\pi}, the probability
+    that a coefficient is exactly zero (uniform by default).}
+}
+\value{An object of class \code{"monofit_prior"}, a named list. Every value
+must be a single finite number, and all but \code{intercept_mean} positive;
+otherwise an error names the argument.}
+\seealso{\code{\link{monofit}}}
+\examples{
+monofit_prior()
+# a prior that expects more flat stretches
+monofit_prior(zero_prob_a = 4, zero_prob_b = 1)
+}
