@@ -16,8 +16,8 @@
  *    one triangle is read it is j <= i, i.e. R's upper triangle.
  *  - A row-pointer matrix (double ** or int **) is an array of row addresses;
  *    entry (i, j) is rows[i][j].
- *  - The allocators take their memory from R_alloc: it lives until the .Call
- *    or .External that made it returns to R, and must not be freed.
+ *  - The allocators take their memory from R_alloc: it lives until the call
+ *    from R (.Call, .External, .C) that made it returns, and is never freed.
  *  - The draws and forms allocate nothing: the caller provides every buffer,
  *    and outputs and scratch must not overlap the inputs (except where said).
  */
@@ -50,9 +50,9 @@ static inline double rtnorm(double mean, double sd, double lower,
   return fun(mean, sd, lower, upper);
 }
 
-/* One vector out = mean + L z with z ~ N(0, I_n), L the lower triangle of the
- * flat n x n `factor`. z and out hold n reals, z receives the draws. Bracket
- * with GetRNGstate/PutRNGstate. */
+/* One vector out = mean + L z, z drawn as n rnorm(0, 1) in element order, L
+ * the lower triangle of the flat n x n `factor` (n * n reals). mean, z and out
+ * hold n reals; z receives the draws. Bracket with GetRNGstate/PutRNGstate. */
 typedef void (*monofit_rmvnorm_fn)(const double *, const double *, int,
                                    double *, double *);
 static inline void rmvnorm(const double *mean, const double *factor, int n,
@@ -62,10 +62,10 @@ static inline void rmvnorm(const double *mean, const double *factor, int n,
   fun(mean, factor, n, z, out);
 }
 
-/* out (n x n, symmetric) = sum of x x' over df vectors x drawn by rmvnorm
- * (mean is not subtracted): a Wishart(df, L L') draw for a zero mean. z and
- * x are scratch of n reals. Note the order: df first, mean sixth. Bracket
- * with GetRNGstate/PutRNGstate. */
+/* out (n * n reals, symmetric) = the sum of x x' over df vectors x drawn by
+ * rmvnorm (mean is not subtracted): a Wishart(df, L L') draw for a zero mean.
+ * z and x are scratch of n reals, mean n reals, factor n * n. Note the order:
+ * df first, mean sixth. Bracket with GetRNGstate/PutRNGstate. */
 typedef void (*monofit_rwish_fn)(int, const double *, int, double *, double *,
                                  const double *, double *);
 static inline void rwish(int df, const double *factor, int n, double *z,
@@ -75,7 +75,8 @@ static inline void rwish(int df, const double *factor, int n, double *z,
   fun(df, factor, n, z, x, mean, out);
 }
 
-/* x' A x for a symmetric flat n x n A, reading only its triangle j <= i. */
+/* x' A x for x of n reals and a symmetric flat n x n A (n * n reals), of which
+ * only the triangle j <= i is read. */
 typedef double (*monofit_quform_fn)(const double *, const double *, int);
 static inline double quform(const double *x, const double *mat, int n) {
   static monofit_quform_fn fun = NULL;
@@ -83,7 +84,8 @@ static inline double quform(const double *x, const double *mat, int n) {
   return fun(x, mat, n);
 }
 
-/* x' A y for an n x n row-pointer matrix A (every entry read). */
+/* x' A y for x, y of n reals and a row-pointer matrix A of at least n rows
+ * of n values (every entry read). */
 typedef double (*monofit_biform_fn)(const double *, double **, const double *,
                                     int);
 static inline double biform(const double *x, double **mat, const double *y,
@@ -94,8 +96,9 @@ static inline double biform(const double *x, double **mat, const double *y,
 }
 
 /* The N(mean, Sigma) density at x (its log when give_log != 0), from the flat
- * precision Sigma^-1 (triangle j <= i read) and logdet = log det Sigma.
- * scratch (n reals, may be x or mean) receives x - mean. */
+ * precision Sigma^-1 (n * n reals, triangle j <= i read) and logdet = log det
+ * Sigma. x, mean: n reals; scratch (n reals, may be x or mean) receives
+ * x - mean. */
 typedef double (*monofit_dmvnorm_fn)(const double *, const double *,
                                      const double *, int, double, double *,
                                      int);
@@ -143,8 +146,9 @@ static inline double **R_MatrixInit(int nrow, int ncol, double value) {
   return fun(nrow, ncol, value);
 }
 
-/* Rows over data without copying: rows[i] = data + i * ncol. Only the row
- * array is R_alloc memory; data must stay in place while the view is used. */
+/* Rows over data (nrow * ncol reals) without copying: rows[i] = data + i *
+ * ncol. Only the row array is R_alloc memory; data must stay in place while
+ * the view is used. */
 typedef double **(*monofit_R_Data2Matrix_fn)(double *, int, int);
 static inline double **R_Data2Matrix(double *data, int nrow, int ncol) {
   static monofit_R_Data2Matrix_fn fun = NULL;
@@ -163,7 +167,8 @@ static inline int **R_Data2iMatrix(int *data, int nrow, int ncol) {
 }
 
 /* Redraws "\r|", 50 columns of stars and spaces, "| ", percent and "%" on the
- * console, no newline. Meaningful for 0 <= current <= total. */
+ * console, no newline. Meaningful for 0 <= current <= total; a total of 0
+ * draws the empty bar. */
 typedef void (*monofit_ProgressBar_fn)(int, int);
 static inline void ProgressBar(int current, int total) {
   static monofit_ProgressBar_fn fun = NULL;
