@@ -41,6 +41,9 @@ dmvnorm <- function(x, mean, prec, n = length(x), logdet = 0,
         as.integer(give_log),
         match(match.arg(alias), c("none", "x", "mean")) - 1L)
 
+# What the request walk reports for one R_alloc(3, 8) made by the client.
+alloc_probe <- function() .Call(C_alloc_probe)
+
 alloc_vector <- function(n, value = 0, init = TRUE)
   .Call(C_vector, as.integer(n), as.double(value), as.integer(init))
 

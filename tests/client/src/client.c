@@ -163,6 +163,22 @@ static void look_up_allocators(void) {
   R_Data2iMatrix(&i, 0, 0);
 }
 
+/* The request walk on a request made here, R_alloc(3, 8): the tests count
+ * on the walk only where it reports that request and its block. */
+SEXP c_alloc_probe(void) {
+  void *before = vmaxget();
+  char *p = R_alloc(3, 8);
+  SEXP addr = R_NilValue;
+  SEXP vals[2];
+  vals[0] = PROTECT(requests_since(before, &addr));
+  PROTECT(addr);
+  vals[1] = PROTECT(ScalarInteger(request_of(addr, p)));
+  const char *names[] = {"requests", "result_request"};
+  SEXP res = named_list(2, names, vals);
+  UNPROTECT(3);
+  return res;
+}
+
 /* R_Vector (init 0) or R_VectorInit (init 1). R_Vector's entries are written
  * with 0.5, 1.5, ... before they are read back, to show n usable reals. */
 SEXP c_vector(SEXP n, SEXP value, SEXP init) {
@@ -344,6 +360,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF("quform_cxx", cxx_quform, 3),
     CALLDEF("biform", c_biform, 4),
     CALLDEF("dmvnorm", c_dmvnorm, 8),
+    CALLDEF("alloc_probe", c_alloc_probe, 0),
     CALLDEF("vector", c_vector, 3),
     CALLDEF("matrix", c_matrix, 4),
     CALLDEF("view", c_view, 6),
