@@ -6,13 +6,13 @@
 # same arguments and in the same order, through the R-level functions that
 # call the same host functions (test-sampler.R checks each pairing against
 # the C functions themselves):
-#   h_runif(a, b)          runif(1, a, b)                      Rf_runif(a, b)
-#   h_rnorm(m, s)          rnorm(1, m, s)                      Rf_rnorm(m, s)
-#   h_rexp_rate(l)         rexp(1, rate = l)                   Rf_rexp(1 / l)
-#   h_rgamma(a, s)         rgamma(1, a, scale = s)             Rf_rgamma(a, s)
-#   h_rbeta(a, b)          rbeta(1, a, b)                      Rf_rbeta(a, b)
-#   h_pnorm_upper(x, m, s) pnorm(x, m, s, lower.tail = FALSE)  Rf_pnorm5(x, m, s, 0, 0)
-#   h_dnorm_log(x, m, s)   dnorm(x, m, s, log = TRUE)          Rf_dnorm4(x, m, s, 1)
+#   h_runif(a, b)    runif(1, a, b)                      Rf_runif(a, b)
+#   h_rnorm(m, s)    rnorm(1, m, s)                      Rf_rnorm(m, s)
+#   h_rexp_rate(l)   rexp(1, rate = l)                   Rf_rexp(1 / l)
+#   h_rgamma(a, s)   rgamma(1, a, scale = s)             Rf_rgamma(a, s)
+#   h_rbeta(a, b)    rbeta(1, a, b)                      Rf_rbeta(a, b)
+#   h_pnorm_upper    pnorm(x, m, s, lower.tail = FALSE)  Rf_pnorm5(x, m, s,0,0)
+#   h_dnorm_log      dnorm(x, m, s, log = TRUE)          Rf_dnorm4(x, m, s, 1)
 # The R functions warn where the C functions silently return NaN; the
 # warnings are dropped so that NaN cases read as they run natively.
 #
@@ -24,7 +24,9 @@
 h_runif <- function(a, b) suppressWarnings(runif(1, a, b))
 h_rnorm <- function(m, s) suppressWarnings(rnorm(1, m, s))
 h_rexp_rate <- function(rate) suppressWarnings(rexp(1, rate = rate))
-h_rgamma <- function(shape, scale) suppressWarnings(rgamma(1, shape, scale = scale))
+h_rgamma <- function(shape, scale) {
+  suppressWarnings(rgamma(1, shape, scale = scale))
+}
 h_rbeta <- function(a, b) suppressWarnings(rbeta(1, a, b))
 h_pnorm_upper <- function(x, m, s) {
   suppressWarnings(pnorm(x, m, s, lower.tail = FALSE))
@@ -143,7 +145,8 @@ isogibbs_r <- function(n_iter, thin, burnin, n_obs, n_coef, y, design, coef,
       d <- y[i + 1L] - fitted(i)
       ssr <- ssr + d * d
     }
-    noise_var <- 1 / h_rgamma(0.5 * n + noise_shape, 1 / (0.5 * ssr + noise_rate))
+    noise_var <- 1 / h_rgamma(0.5 * n + noise_shape,
+                              1 / (0.5 * ssr + noise_rate))
 
     # (b) intercept
     sr <- 0
@@ -231,7 +234,9 @@ isogibbs_r <- function(n_iter, thin, burnin, n_obs, n_coef, y, design, coef,
     }
 
     # (g) progress
-    if (t %% cadence == 0L) console <- paste0(console, progress_bar_r(t, n_iter))
+    if (t %% cadence == 0L) {
+      console <- paste0(console, progress_bar_r(t, n_iter))
+    }
   }
 
   list(n_iter = n_iter, thin = thin, burnin = burnin, n_obs = n_obs,

@@ -61,7 +61,7 @@ test_that("a run redraws the bar at its cadence", {
 # Beyond 21,474,836 sweeps, sweeps * 100 no longer fits 32 bits; the bar forms
 # its products in 64 bits and still shows the true percent. NaN priors make
 # every draw return at once, so the 22 million sweeps take about a second.
-test_that("the bar of a run longer than 2^31 / 100 sweeps shows true percents", {
+test_that("a run of more than 2^31 / 100 sweeps shows true percents", {
   n_iter <- 22000000L
   args <- bar_args(n_iter)
   args[c("slab_shape", "zero_prob_a", "noise_shape")] <- NaN
@@ -72,55 +72,58 @@ test_that("the bar of a run longer than 2^31 / 100 sweeps shows true percents", 
   expect_identical(substring(shown[50:51], 54), c(" 98%", "100%"))
 })
 
-# R_CheckUserInterrupt at each display: a SIGINT to a long run stops it at
-# the next display, as an interrupt condition, and R carries on. Run in a
+# The separate R of the interrupt test: a long run, a SIGINT half a second
+# into it, and then a short run to show that R carries on.
+interrupted_run <- '
+dir <- commandArgs(TRUE)[1]
+input <- readRDS(file.path(dir, "in.rds"))
+.libPaths(input$libs)
+run <- function(args) {
+  do.call(.C, c(list(monofit:::C_isogibbs), args, NAOK = TRUE))
+}
+set.seed(1)
+seed <- .Random.seed
+sink(file.path(dir, "console.txt"))
+# In parentheses, so that the shell backgrounds the sleep too: R ignores
+# SIGINT while system() waits for the shell.
+system(sprintf("(sleep 0.5; kill -INT %d)", Sys.getpid()), wait = FALSE)
+start <- proc.time()[[3]]
+how <- tryCatch({
+  run(input$args)
+  "finished"
+}, interrupt = function(e) "interrupted")
+elapsed <- proc.time()[[3]] - start
+sink()
+seed_kept <- identical(seed, .Random.seed)
+short <- modifyList(input$args, list(n_iter = 5L))
+again <- capture.output(invisible(run(short)))
+saveRDS(list(how = how, elapsed = elapsed, seed_kept = seed_kept,
+             again = again), file.path(dir, "out.rds"))
+'
+
+# R_CheckUserInterrupt after each display: a SIGINT stops a long run at the
+# next display, as an interrupt condition, and R carries on. Run in a
 # separate R so that the signal cannot reach the test runner.
 test_that("a long run can be interrupted at a progress display", {
   dir <- tempfile("interrupt")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
-  # About 50 s in all here, a display about every second.
-  args <- sampler_args(n = 20L, M = 5L, n_iter = 14000000L,
-                       thin = 14000001L)
+  # About 35 s if nothing stops it, a display every 0.7 s.
+  n_iter <- 14000000L
+  args <- sampler_args(n = 20L, M = 5L, n_iter = n_iter, thin = n_iter + 1L)
   saveRDS(list(args = args, libs = .libPaths()), file.path(dir, "in.rds"))
-  script <- file.path(dir, "run.R")
-  writeLines(c(
-    sprintf('input <- readRDS("%s")', file.path(dir, "in.rds")),
-    ".libPaths(input$libs)",
-    "library(monofit)",
-    "set.seed(1)",
-    "seed <- .Random.seed",
-    sprintf('sink("%s")', file.path(dir, "console.txt")),
-    # In parentheses, so that the shell backgrounds the sleep as well: while
-    # system() waits for the shell, R ignores SIGINT.
-    'system(sprintf("(sleep 0.5; kill -INT %d)", Sys.getpid()), wait = FALSE)',
-    "start <- proc.time()[[3]]",
-    "how <- tryCatch({",
-    "  do.call(.C, c(list(monofit:::C_isogibbs), input$args, NAOK = TRUE))",
-    '  "finished"',
-    '}, interrupt = function(e) "interrupted")',
-    "elapsed <- proc.time()[[3]] - start",
-    "sink()",
-    "seed_kept <- identical(seed, .Random.seed)",
-    "short <- input$args",
-    "short$n_iter <- 5L",
-    "short$thin <- 6L",
-    "again <- capture.output(",
-    "  do.call(.C, c(list(monofit:::C_isogibbs), short, NAOK = TRUE)))",
-    sprintf('saveRDS(list(how = how, elapsed = elapsed, seed_kept = seed_kept, again = again), "%s")',
-            file.path(dir, "out.rds"))
-  ), script)
-  status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script),
+  writeLines(interrupted_run, file.path(dir, "run.R"))
+  status <- system2(file.path(R.home("bin"), "Rscript"),
+                    shQuote(c(file.path(dir, "run.R"), dir)),
                     stdout = FALSE, stderr = FALSE, timeout = 120)
   expect_identical(status, 0L)
   res <- readRDS(file.path(dir, "out.rds"))
   expect_identical(res$how, "interrupted")
   expect_lt(res$elapsed, 15)
-  # The run got no further than the display after which it stopped: the text
-  # is the full run's up to a bar past 0, without the final "\r".
+  # The text is the full run's up to the end of a bar past 0, without the
+  # final "\r".
   text <- readChar(file.path(dir, "console.txt"), 1e6, useBytes = TRUE)
-  full <- run_text(14000000L, 280000L)
-  expect_true(startsWith(full, text))
+  expect_true(startsWith(run_text(n_iter, n_iter %/% 50L), text))
   expect_true(endsWith(text, "%"))
   # R's printing checks for an interrupt by itself, once every 100 calls of
   # Rprintf; the bars up to the eighth display take fewer calls than that,
@@ -128,6 +131,6 @@ test_that("a long run can be interrupted at a progress display", {
   expect_true((length(bars(text)) - 1L) %in% 1:8)
   # PutRNGstate was never reached: R's seed is where the run found it.
   expect_true(res$seed_kept)
-  # And R runs the sampler again afterwards.
-  expect_true(grepl("100%", paste(res$again, collapse = "")))
+  # R runs the sampler again afterwards.
+  expect_true(endsWith(paste(res$again, collapse = ""), "100%\r"))
 })

@@ -41,19 +41,22 @@ cases <- list(
        args = list(design = "zero_col", n_iter = 8L),
        check = function(out, info) {
          expect_true(all(is.nan(out$coef)), info = info)
-         expect_true(is.nan(out$intercept) && is.nan(out$noise_var), info = info)
+         expect_true(is.nan(out$intercept) && is.nan(out$noise_var),
+                     info = info)
          expect_true(all(is.nan(out$deviance_draws[3:8])), info = info)
        }),
   list(name = "dense design", args = list(design = "dense", n = 30L, M = 6L,
                                           n_iter = 60L, thin = 2L),
        check = function(out, info) {
          S <- expected_draws(60L, 2L, 0L)
-         expect_true(mean(out$zero_flag_draws[seq_len(S * 6L)]) < 0.2, info = info)
+         expect_true(mean(out$zero_flag_draws[seq_len(S * 6L)]) < 0.2,
+                     info = info)
        }),
   list(name = "sparse design", args = list(design = "sparse", n = 30L, M = 6L,
                                            n_iter = 60L),
        check = function(out, info) {
-         expect_true(mean(out$zero_flag_draws[seq_len(60L * 6L)]) > 0.8, info = info)
+         expect_true(mean(out$zero_flag_draws[seq_len(60L * 6L)]) > 0.8,
+                     info = info)
        }),
   list(name = "pi = 1 sets every coefficient to zero",
        args = list(zero_prob = 1, n_iter = 5L),
@@ -70,7 +73,8 @@ cases <- list(
   list(name = "no observations (n = 0)", args = list(n = 0L, n_iter = 6L),
        check = function(out, info) {
          # -2 times an empty sum: a negative zero
-         expect_identical(1 / out$deviance_draws[1:6], rep(-Inf, 6), info = info)
+         expect_identical(1 / out$deviance_draws[1:6], rep(-Inf, 6),
+                          info = info)
          expect_true(all(is.nan(out$intercept_draws[1:6])), info = info)
        })
 )
@@ -209,7 +213,7 @@ void c_dnorm_log(double *x, double *m, double *s, double *out) {
 }
 '
 
-test_that("the transcription's R-level draws are the host calls it stands for", {
+test_that("the transcription's R-level draws are the C host calls", {
   dir <- tempfile("hostcalls")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
