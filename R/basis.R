@@ -20,6 +20,14 @@ default_basis_size <- function(type, n, d) {
 basis_spec <- function(x, type, M = NULL, knots = NULL, boundary = NULL) {
   d <- length(unique(x))
   if (!is.null(M)) M <- check_count(M, "M", min = 1)
+  # More columns than distinct x cannot be told apart, and a sweep costs
+  # n M^2: a huge M would only hang the sampler.
+  if (!is.null(M) && M > max(3L, d))
+    stop(sprintf("M: at most %d basis functions for %d distinct x values, not %d",
+                 max(3L, d), d, M), call. = FALSE)
+  if (!is.null(knots) && length(knots) > d)
+    stop(sprintf("knots: at most %d knots for %d distinct x values, not %d",
+                 d, d, length(knots)), call. = FALSE)
   if (!is.null(boundary)) {
     if (type == "step")
       stop("boundary: the step basis has no boundary; give knots instead",
@@ -106,6 +114,9 @@ basis_matrix <- function(spec, x) {
 # A column of zeros leaves its coefficient undefined (the sampler would turn
 # the whole state into NaN); a constant column duplicates the intercept.
 check_design <- function(X, arg) {
+  if (any(!is.finite(X)))
+    stop("x: the basis is not finite at every observation; x spans too narrow or too wide a range for double precision, so rescale x",
+         call. = FALSE)
   for (k in seq_len(ncol(X))) {
     col <- X[, k]
     if (all(col == 0))

@@ -5,7 +5,31 @@
 
 monofit <- function(x, ...) UseMethod("monofit")
 
-monofit.formula <- function(formula, data = NULL, subset, na.action, ...) {
+# The options both methods hand to monofit_fit(), by name.
+fit_options <- c("direction", "basis", "M", "knots", "boundary", "prior",
+                 "iter", "burnin", "thin", "chains", "init", "seed", "cores",
+                 "progress", "method")
+
+no_extra_args <- function(...) {
+  if (...length()) {
+    nm <- names(list(...))
+    nm <- if (is.null(nm) || any(nm == "")) "an unnamed value" else
+      paste(nm, collapse = ", ")
+    stop(sprintf("...: %s is not an argument of monofit()", nm), call. = FALSE)
+  }
+}
+
+monofit.formula <- function(formula, data = NULL, subset, na.action,
+                            direction = c("increasing", "decreasing"),
+                            basis = c("ispline", "bernstein", "step"),
+                            M = NULL, knots = NULL, boundary = NULL,
+                            prior = monofit_prior(), iter = 4000L,
+                            burnin = NULL, thin = 1L, chains = 2L,
+                            init = NULL, seed = NULL,
+                            cores = getOption("monofit.cores", 1L),
+                            progress = interactive(),
+                            method = c("exact", "fast"), ...) {
+  no_extra_args(...)
   cl <- match.call()
   mf <- match.call(expand.dots = FALSE)
   mf <- mf[c(1L, match(c("formula", "data", "subset", "na.action"),
@@ -30,15 +54,26 @@ monofit.formula <- function(formula, data = NULL, subset, na.action, ...) {
     stop("formula: the predictor must be a numeric vector", call. = FALSE)
   if (!is.numeric(y) || !is.null(dim(y)))
     stop("formula: the response must be a numeric vector", call. = FALSE)
-  fit <- monofit_fit(as.double(x), as.double(y), ...,
-                     na_action = attr(mf, "na.action"),
-                     names = c(x = names(mf)[2L], y = names(mf)[1L]))
+  fit <- do.call(monofit_fit, c(list(as.double(x), as.double(y)),
+                                mget(fit_options, environment()),
+                                list(na_action = attr(mf, "na.action"),
+                                     names = c(x = names(mf)[2L],
+                                               y = names(mf)[1L]))))
   fit$call <- cl
   fit$terms <- tt
   fit
 }
 
-monofit.default <- function(x, y, ..., na.action) {
+monofit.default <- function(x, y, direction = c("increasing", "decreasing"),
+                            basis = c("ispline", "bernstein", "step"),
+                            M = NULL, knots = NULL, boundary = NULL,
+                            prior = monofit_prior(), iter = 4000L,
+                            burnin = NULL, thin = 1L, chains = 2L,
+                            init = NULL, seed = NULL,
+                            cores = getOption("monofit.cores", 1L),
+                            progress = interactive(),
+                            method = c("exact", "fast"), na.action, ...) {
+  no_extra_args(...)
   cl <- match.call()
   if (missing(y)) stop("y: is missing; call monofit(x, y) or monofit(y ~ x, data)",
                        call. = FALSE)
@@ -55,8 +90,10 @@ monofit.default <- function(x, y, ..., na.action) {
                  error = function(e)
                    stop("na.action: ", conditionMessage(e),
                         " (x or y has NA values)", call. = FALSE))
-  fit <- monofit_fit(df$x, df$y, ..., na_action = attr(df, "na.action"),
-                     names = c(x = "x", y = "y"))
+  fit <- do.call(monofit_fit, c(list(df$x, df$y),
+                                mget(fit_options, environment()),
+                                list(na_action = attr(df, "na.action"),
+                                     names = c(x = "x", y = "y"))))
   fit$call <- cl
   fit
 }
@@ -67,10 +104,10 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                         basis = c("ispline", "bernstein", "step"),
                         M = NULL, knots = NULL, boundary = NULL,
                         prior = monofit_prior(), iter = 4000L,
-                        burnin = iter %/% 2L, thin = 1L, chains = 2L,
+                        burnin = NULL, thin = 1L, chains = 2L,
                         init = NULL, seed = NULL,
                         cores = getOption("monofit.cores", 1L),
-                        progress = interactive(), method = "exact",
+                        progress = interactive(), method = c("exact", "fast"),
                         na_action = NULL, names = c(x = "x", y = "y")) {
   direction <- check_choice(direction, "direction",
                             c("increasing", "decreasing"))
@@ -82,7 +119,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   if (iter > 21474836L)
     stop(sprintf("iter: at most 21474836 sweeps per chain (the progress bar counts in 32-bit integers), not %d",
                  iter), call. = FALSE)
-  burnin <- check_count(burnin, "burnin", min = 0)
+  burnin <- if (is.null(burnin)) iter %/% 2L else check_count(burnin, "burnin", min = 0)
   thin <- check_count(thin, "thin", min = 1)
   chains <- check_count(chains, "chains", min = 1)
   chain_backend(cores)  # a count, a cluster or "future" (see R/chains.R)
@@ -125,6 +162,9 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   # Standardise y; a decreasing fit is an increasing fit of -y.
   center <- mean(y)
   scale <- stats::sd(y)
+  if (!is.finite(center) || !is.finite(scale))
+    stop("y: too large to standardise (its mean or standard deviation overflows double precision); rescale y",
+         call. = FALSE)
   if (!(scale > 0)) scale <- 1
   sign <- if (direction == "increasing") 1 else -1
   ys <- sign * ((y - center) / scale)
@@ -145,6 +185,13 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   }, chains, seed, cores, progress = progress)
 
   draws <- collect_draws(runs, to_std, n)
+  # The sampler passes overflow on silently (an infinite noise variance
+  # turns the coefficients into NaN); a fit must not carry it.
+  nonfinite <- sum(!is.finite(c(draws$alpha, draws$coef, draws$sigma,
+                                draws$slab_var, draws$zero_prob, draws$deviance)))
+  if (nonfinite > 0)
+    stop(sprintf("prior, init: %d stored values are not finite (the chain overflowed double precision); use less extreme prior or init values, or rescale y",
+                 nonfinite), call. = FALSE)
   fit <- list(
     x = x, y = y, names = names, direction = direction, basis = spec,
     scaling = to_std, prior = prior, design = X,
@@ -187,6 +234,9 @@ chain_init <- function(init, M, s) {
     stop("init: must be NULL, a list or a function(chain) returning a list",
          call. = FALSE)
   if (is.list(init)) check_init(init, M, s)
+  if (is.function(init) && length(formals(args(init))) == 0)
+    stop("init: the function must take the chain number as its argument",
+         call. = FALSE)
   function(i) {
     user <- if (is.function(init)) check_init(init(i), M, s) else init
     st <- list(intercept = stats::rnorm(1), coef = stats::rexp(M, rate = M),

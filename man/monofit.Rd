@@ -16,17 +16,26 @@ each stretch of \code{x}.
 \usage{
 monofit(x, ...)
 
-\method{monofit}{formula}(formula, data = NULL, subset, na.action, ...)
+\method{monofit}{formula}(formula, data = NULL, subset, na.action,
+        direction = c("increasing", "decreasing"),
+        basis = c("ispline", "bernstein", "step"),
+        M = NULL, knots = NULL, boundary = NULL,
+        prior = monofit_prior(), iter = 4000L,
+        burnin = NULL, thin = 1L, chains = 2L,
+        init = NULL, seed = NULL,
+        cores = getOption("monofit.cores", 1L),
+        progress = interactive(),
+        method = c("exact", "fast"), ...)
 
-\method{monofit}{default}(x, y, ..., na.action)
-
-## arguments passed through ... by both methods:
-## direction = c("increasing", "decreasing"),
-## basis = c("ispline", "bernstein", "step"), M = NULL, knots = NULL,
-## boundary = NULL, prior = monofit_prior(), iter = 4000, burnin = iter \%/\% 2,
-## thin = 1, chains = 2, init = NULL, seed = NULL,
-## cores = getOption("monofit.cores", 1), progress = interactive(),
-## method = "exact"
+\method{monofit}{default}(x, y, direction = c("increasing", "decreasing"),
+        basis = c("ispline", "bernstein", "step"),
+        M = NULL, knots = NULL, boundary = NULL,
+        prior = monofit_prior(), iter = 4000L,
+        burnin = NULL, thin = 1L, chains = 2L,
+        init = NULL, seed = NULL,
+        cores = getOption("monofit.cores", 1L),
+        progress = interactive(),
+        method = c("exact", "fast"), na.action, ...)
 }
 \arguments{
   \item{formula}{a formula \code{y ~ x} with one numeric response and one
@@ -38,7 +47,7 @@ monofit(x, ...)
     \code{na.exclude} pads \code{fitted} and \code{residuals} with
     \code{NA}; \code{na.fail} stops. Infinite values are always an error.}
   \item{x, y}{numeric vectors of equal length (default method).}
-  \item{...}{the arguments below.}
+  \item{...}{not used: an unknown argument is an error.}
   \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}.
     A decreasing fit is the increasing fit of \code{-y}, reported with its
     signs turned back; its coefficients are then negative or zero.}
@@ -70,7 +79,8 @@ monofit(x, ...)
     list of its arguments).}
   \item{iter}{sweeps per chain, burn-in included: from 1 to 21474836 (the
     native progress bar computes \code{iter * 100} in 32-bit integers).}
-  \item{burnin}{sweeps not stored at the start of each chain.}
+  \item{burnin}{sweeps not stored at the start of each chain; \code{NULL}
+    means half of \code{iter}.}
   \item{thin}{a sweep is stored when its number is a multiple of
     \code{thin} and above \code{burnin}.}
   \item{chains}{number of chains. Each runs on its own L'Ecuyer-CMRG stream

@@ -7,6 +7,8 @@ test_that("bad input gives a clear error naming the argument", {
   d <- data.frame(x = x, y = y, z = rev(x))
   with_na <- replace(y, 3, NA)
   long <- 21474836L
+  xl <- seq(0, 1, length.out = 200)
+  yl <- sqrt(xl)
   cases <- list(
     list("NA with na.fail", quote(monofit(x, with_na, na.action = na.fail)), "^na\\.action:"),
     list("NaN with na.fail", quote(monofit(replace(x, 2, NaN), y, na.action = na.fail)), "^na\\.action:"),
@@ -38,8 +40,8 @@ test_that("bad input gives a clear error naming the argument", {
     list("burnin negative", quote(monofit(x, y, burnin = -1)), "^burnin: must be at least 0"),
     list("burnin stores nothing", quote(monofit(x, y, iter = 100, burnin = 100)), "^burnin, thin: .*store no draw"),
     list("thin stores nothing", quote(monofit(x, y, iter = 100, burnin = 0, thin = 101)), "^burnin, thin: .*store no draw"),
-    list("more values than .C returns", quote(monofit(x, y, basis = "bernstein", M = 101, iter = long, burnin = 0)), "^iter, thin: .*2\\^31 - 1"),
-    list("more memory than there is", quote(monofit(x, y, basis = "bernstein", M = 50, iter = long, burnin = 0, chains = 1000)), "^iter, thin: .*memory"),
+    list("more values than .C returns", quote(monofit(xl, yl, basis = "bernstein", M = 101, iter = long, burnin = 0)), "^iter, thin: .*2\\^31 - 1"),
+    list("more memory than there is", quote(monofit(xl, yl, basis = "bernstein", M = 50, iter = long, burnin = 0, chains = 1000)), "^iter, thin: .*memory"),
     list("chains 0", quote(monofit(x, y, chains = 0)), "^chains: must be at least 1"),
     list("cores 0", quote(monofit(x, y, cores = 0)), "^cores: must be"),
     list("seed text", quote(monofit(x, y, seed = "a")), "^seed:"),
@@ -60,6 +62,7 @@ test_that("bad input gives a clear error naming the argument", {
     list("init coef length", quote(monofit(x, y, M = 4, init = list(coef = 1))), "^init: coef must be 4"),
     list("init unknown entry", quote(monofit(x, y, init = list(sigma = 1))), "^init: unknown entries sigma"),
     list("init zero_prob above 1", quote(monofit(x, y, init = list(zero_prob = 2))), "^init: zero_prob must lie"),
+    list("unknown argument", quote(monofit(x, y, iters = 10)), "^\\.\\.\\.: iters is not an argument"),
     list("init from a function", quote(monofit(x, y, init = function(i) list(slab_var = -i))), "chain 1: init: slab_var must be positive")
   )
   before <- if (exists(".Random.seed", globalenv())) get(".Random.seed", globalenv())
