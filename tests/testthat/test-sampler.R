@@ -88,15 +88,18 @@ test_that("isogibbs agrees bit for bit with its transcription", {
                      info = case$name)
     expect_identical(runs$native_seed, runs$oracle_seed, info = case$name)
 
-    # Nothing beyond the S stored draws is touched, and all S are written.
+    # Nothing beyond the S stored draws is touched, and all S are written
+    # (each buffer has room for S + 2).
     S <- expected_draws(args$n_iter, args$thin, args$burnin)
     M <- args$n_coef
     for (b in draw_buffers) {
-      expect_true(all(out[[b]][-seq_len(S)] == SENTINEL), info = case$name)
+      expect_true(all(out[[b]][seq_along(out[[b]]) > S] == SENTINEL),
+                  info = case$name)
       expect_true(!any(out[[b]][seq_len(S)] %in% SENTINEL), info = case$name)
     }
     for (b in block_buffers) {
-      expect_true(all(out[[b]][-seq_len(S * M)] == SENTINEL), info = case$name)
+      expect_true(all(out[[b]][seq_along(out[[b]]) > S * M] == SENTINEL),
+                  info = case$name)
       expect_true(!any(out[[b]][seq_len(S * M)] %in% SENTINEL),
                   info = case$name)
     }
