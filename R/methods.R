@@ -150,23 +150,30 @@ predict.monofit <- function(object, newdata,
   interval <- check_choice(interval, "interval",
                            c("none", "credible", "prediction"))
   level <- check_level(level)
-  x <- new_x(object, newdata)
+  predict_at(object, new_x(object, newdata), interval, level)
+}
+
+# predict() at values of the predictor as it enters the model (after any
+# transformation in the formula). The draws of the curve are formed a block
+# of points at a time, so that a long newdata never needs draws x points
+# values at once.
+predict_at <- function(object, x, interval, level) {
   X <- design_at(object, x)
   fit <- curve_mean(object, X)
   if (interval == "none") return(fit)
-  ok <- is.finite(x)
   lwr <- upr <- rep(NA_real_, length(x))
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  if (any(ok)) {
-    mu <- curve_draws(object, X[ok, , drop = FALSE])
-    if (interval == "credible") {
-      q <- apply(mu, 2, stats::quantile, probs = probs, names = FALSE)
-    } else {
-      sigma <- object$draws$sigma
-      q <- apply(mu, 2, mixture_quantiles, sigma = sigma, probs = probs)
-    }
-    lwr[ok] <- q[1, ]
-    upr[ok] <- q[2, ]
+  ok <- which(is.finite(x))
+  block <- max(1L, floor(2e6 / length(object$draws$alpha)))
+  for (b in seq_len(ceiling(length(ok) / block))) {
+    i <- ok[((b - 1) * block + 1):min(b * block, length(ok))]
+    mu <- curve_draws(object, X[i, , drop = FALSE])
+    q <- if (interval == "credible")
+      apply(mu, 2, stats::quantile, probs = probs, names = FALSE)
+    else apply(mu, 2, mixture_quantiles, sigma = object$draws$sigma,
+               probs = probs)
+    lwr[i] <- q[1, ]
+    upr[i] <- q[2, ]
   }
   cbind(fit = fit, lwr = lwr, upr = upr)
 }
@@ -230,9 +237,7 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   grid <- check_count(grid, "grid", min = 2)
   # The data x join the grid so that steps and knots fall on grid points.
   g <- sort(unique(c(seq(min(x$x), max(x$x), length.out = grid), x$x)))
-  band <- predict(x, if (is.null(x$terms)) g
-                     else stats::setNames(data.frame(g), x$names[["x"]]),
-                  interval = "credible", level = level)
+  band <- predict_at(x, g, "credible", level)
   gaps <- flat_gaps(x)
   ylim <- range(band[, 2:3], x$y)
   graphics::plot(x$x, x$y, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,

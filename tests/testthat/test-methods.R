@@ -125,3 +125,17 @@ test_that("plot draws on a null device for every basis and direction", {
     expect_equal(nrow(out$flat), length(unique(d$x)) - 1)
   }
 })
+
+test_that("a transformed predictor is predicted and plotted on its own scale", {
+  d <- subset(uptake, type == "Quebec")
+  fit <- monofit(uptake ~ log(conc), data = d, iter = 300, seed = 1,
+                 progress = FALSE)
+  expect_identical(predict(fit, d), fitted(fit))
+  expect_equal(predict(fit, data.frame(conc = exp(fit$x[1:3]))),
+               unname(fitted(fit)[1:3]))
+  expect_true(all(is.na(predict(fit, data.frame(conc = NA_real_),
+                                interval = "credible"))))
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_equal(range(plot(fit)$curve$x), range(log(d$conc)))
+})
