@@ -35,6 +35,12 @@ bounds <- function(cs) {
     if (is.finite(cs$upper)) cs$upper else Inf)
 }
 
+# The first draw of rnorm(1, m, sd) under seed 1.
+rnorm_first <- function(m, sd) {
+  set.seed(1)
+  rnorm(1, m, sd)
+}
+
 # Mean and variance of N(mu, sd^2) restricted to (lo, hi).
 truncated_moments <- function(mu, sd, lo, hi) {
   a <- (lo - mu) / sd
@@ -105,6 +111,28 @@ test_that("equal ends give the end itself, one uniform per draw", {
   set.seed(4)
   runif(20)
   expect_identical(got_seed, .Random.seed)
+})
+
+test_that("a naive draw equal to the end is rejected and drawn again", {
+  cl <- client()
+  # The first normal of seed 1 lies below its mean: an end put exactly there
+  # is met by the first draw, which must be rejected; the second is kept.
+  mu <- 2
+  sd <- 1.5
+  set.seed(1)
+  first <- rnorm(1, mu, sd)
+  rnorm(1)
+  two_draws <- .Random.seed
+  ends <- list(lower = c(first, Inf), upper = c(-Inf, -rnorm_first(-mu, sd)))
+  for (side in names(ends)) {
+    e <- ends[[side]]
+    set.seed(1)
+    got <- cl$rtnorm(1, mu, sd, e[1], e[2])
+    expect_identical(.Random.seed, two_draws, info = side)
+    set.seed(1)
+    expect_identical(got, rtnorm_r(mu, sd, e[1], e[2]), info = side)
+    expect_true(got > e[1] && got < e[2], info = side)
+  }
 })
 
 test_that("an upper end is the mirror image of a lower end", {
@@ -182,4 +210,20 @@ test_that("a NaN argument or reversed ends return NaN instead of hanging", {
     expect_identical(got, want, info = cs$name)
     expect_identical(got_seed, .Random.seed, info = cs$name)
   }
+})
+
+test_that("a far tail, or a negative sd past the mean, returns at once", {
+  cl <- client()
+  # Past 1.34e154 the standardized distance squared overflows; the draws
+  # must still come back, on the right side of the end.
+  got <- cl$rtnorm(3, 0, 1, 1.4e154, Inf)
+  expect_true(all(is.finite(got) & got >= 1.4e154))
+  got <- cl$rtnorm(3, 2, 0.5, -Inf, -1e155)
+  expect_true(all(is.finite(got) & got <= -1e155))
+  # A negative sd (outside the caller's limits) with the end beyond the
+  # mean: NaN, and R's stream untouched.
+  set.seed(3)
+  before <- .Random.seed
+  expect_true(all(is.nan(cl$rtnorm(3, -37.5, -0.375, 1e8, -Inf))))
+  expect_identical(.Random.seed, before)
 })
