@@ -168,11 +168,19 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   if (!(scale > 0)) scale <- 1
   sign <- if (direction == "increasing") 1 else -1
   ys <- sign * ((y - center) / scale)
-  to_std <- list(center = center, scale = scale, sign = sign)
+  # The sampler sees each column less its mean over the data: the columns
+  # still rise with x, so non-negative coefficients still give a monotone
+  # curve, but the intercept becomes the mean level and no longer trades off
+  # against the coefficients, which lets both mix far better. The reported
+  # intercept is moved back to the curve's value at the lower boundary.
+  col_means <- colMeans(X)
+  Xc <- sweep(X, 2L, col_means)
+  to_std <- list(center = center, scale = scale, sign = sign,
+                 col_means = col_means)
 
   init_fun <- chain_init(init, M, to_std)
   call_native <- function(st)
-    isogibbs_run(ys, X, iter, thin, burnin, st, prior, method = method)
+    isogibbs_run(ys, Xc, iter, thin, burnin, st, prior, method = method)
   runs <- run_chains(function(i) {
     st <- init_fun(i)
     if (progress) {
@@ -209,12 +217,14 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
 collect_draws <- function(runs, s, n) {
   stack <- function(name) do.call(rbind, lapply(runs, function(r) r[[name]]))
   cat_vec <- function(name) unlist(lapply(runs, `[[`, name), use.names = FALSE)
-  coef <- s$sign * s$scale * stack("coef")
+  coef_std <- stack("coef")
+  alpha_std <- cat_vec("intercept") - drop(coef_std %*% s$col_means)
+  coef <- s$sign * s$scale * coef_std
   colnames(coef) <- paste0("b", seq_len(ncol(coef)))
   zero <- stack("zero_flags") == 1L
   colnames(zero) <- colnames(coef)
   list(
-    alpha = s$center + s$sign * s$scale * cat_vec("intercept"),
+    alpha = s$center + s$sign * s$scale * alpha_std,
     coef = coef, zero = zero,
     sigma = s$scale * sqrt(cat_vec("noise_var")),
     slab_var = s$scale^2 * cat_vec("slab_var"),
@@ -241,9 +251,10 @@ chain_init <- function(init, M, s) {
     user <- if (is.function(init)) check_init(init(i), M, s) else init
     st <- list(intercept = stats::rnorm(1), coef = stats::rexp(M, rate = M),
                slab_var = 1, zero_prob = 0.5)
-    if (!is.null(user$intercept))
-      st$intercept <- s$sign * (user$intercept - s$center) / s$scale
     if (!is.null(user$coef)) st$coef <- s$sign * user$coef / s$scale
+    if (!is.null(user$intercept))
+      st$intercept <- s$sign * (user$intercept - s$center) / s$scale +
+        sum(st$coef * s$col_means)
     if (!is.null(user$slab_var)) st$slab_var <- user$slab_var / s$scale^2
     if (!is.null(user$zero_prob)) st$zero_prob <- user$zero_prob
     st

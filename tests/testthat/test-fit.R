@@ -79,6 +79,8 @@ test_that("results are reported on the scale of y", {
   expect_equal(b$draws$alpha, 8 * a$draws$alpha)
   expect_equal(b$draws$sigma, 8 * a$draws$sigma)
   expect_equal(fitted(b), 8 * fitted(a))
+  # The intercept is the curve at the lower end of x.
+  expect_equal(predict(a, min(d$x)), mean(a$draws$alpha))
   # The stored deviances are those of y itself, recomputed here per draw.
   X <- a$design
   dev <- vapply(seq_along(a$draws$alpha), function(s)
