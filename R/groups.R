@@ -59,9 +59,6 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
          seed = seeds[k], at = at))
   chunk <- if (backend$type == "sequential") 1L
            else max(1L, ceiling(length(jobs) / (4 * min(backend$workers, length(jobs)))))
-  # Forked children inherit what is loaded; loading the package behind R-hat
-  # once here spares every child its load time.
-  if (backend$type == "fork") requireNamespace("posterior", quietly = TRUE)
   report <- if (progress) progress_line("groups", length(jobs))
   out <- with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
                                 chunk = chunk, report = report))
@@ -143,13 +140,17 @@ check_at <- function(at, formula, data) {
 # The figures of one fitted group: the posterior mean of the curve at `at`,
 # the probability that the curve is constant, and the worst R-hat and the
 # smallest effective sample size over the intercept, sigma and the curve at
-# `at` (the figures summary() gives for a single fit).
+# `at`. These are the classic split R-hat and Geyer's effective size over
+# split chains: the rank-normalised ones of summary() cost several times the
+# fit of a small group, and a table of thousands of groups only needs to point
+# at the groups that want a closer look.
 group_row <- function(fit, at) {
   d <- fit$draws
   f <- curve_draws(fit, basis_matrix(fit$basis, at))
   q <- cbind(d$alpha, d$sigma, f)
-  rhat <- apply(q, 2L, chain_rhat, chain = d$chain)
-  ess <- apply(q, 2L, chain_ess, chain = d$chain)
+  m <- lapply(seq_len(ncol(q)), function(j) chain_matrix(q[, j], d$chain))
+  rhat <- vapply(m, split_rhat, 1)
+  ess <- vapply(m, split_ess, 1)
   list(f = colMeans(f), p_constant = mean(rowSums(d$zero) == ncol(d$zero)),
        rhat = if (all(is.na(rhat))) NA_real_ else max(rhat, na.rm = TRUE),
        ess = if (all(is.na(ess))) NA_real_ else min(ess, na.rm = TRUE))

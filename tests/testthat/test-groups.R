@@ -33,7 +33,8 @@ test_that("a group's fit is the same alone, among others, on every backend, and 
   }
 })
 
-test_that("the table holds each group's curve at the chosen points, P(constant) and convergence, as summary() of its fit", {
+test_that("the table holds each group's curve at the chosen points, P(constant) and convergence", {
+  skip_if_not_installed("posterior")
   at <- c(0.1, 0.45, 0.9)
   g <- fit_groups(group_data, at = at)
   tab <- summary(g)
@@ -47,9 +48,16 @@ test_that("the table holds each group's curve at the chosen points, P(constant) 
     expect_equal(unlist(tab[k, 5:7], use.names = FALSE), unname(s$curve[, "mean"]),
                  info = tab$group[k])
     expect_identical(tab$p_constant[k], s$p_constant, info = tab$group[k])
-    conv <- rbind(s$parameters, s$curve)
-    expect_identical(tab$rhat[k], max(conv[, "rhat"]), info = tab$group[k])
-    expect_identical(tab$ess[k], min(conv[, "ess"]), info = tab$group[k])
+    # Classic split R-hat and effective size, as posterior computes them
+    # (its effective size adds the first autocorrelation past the cut-off,
+    # a few per cent on chains this short).
+    d <- g[[k]]$draws
+    q <- cbind(d$alpha, d$sigma, d$alpha + d$coef %*% t(monofit:::basis_matrix(g[[k]]$basis, at)))
+    m <- lapply(1:5, function(j) matrix(q[, j], ncol = 2))
+    expect_equal(tab$rhat[k], max(vapply(m, posterior::rhat_basic, 1)),
+                 info = tab$group[k])
+    expect_equal(tab$ess[k], min(vapply(m, posterior::ess_basic, 1)),
+                 tolerance = 0.1, info = tab$group[k])
   }
   # The flat group is the one whose curve is most probably constant.
   expect_identical(tab$group[which.max(tab$p_constant)], "c")
