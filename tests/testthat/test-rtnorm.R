@@ -117,13 +117,14 @@ test_that("a naive draw equal to the end is rejected and drawn again", {
   cl <- client()
   # The first normal of seed 1 lies below its mean: an end put exactly there
   # is met by the first draw, which must be rejected; the second is kept.
+  # An upper end is met by the draws of rnorm(-mu, sd) at minus the end.
   mu <- 2
   sd <- 1.5
+  ends <- list(lower = c(rnorm_first(mu, sd), Inf),
+               upper = c(-Inf, -rnorm_first(-mu, sd)))
   set.seed(1)
-  first <- rnorm(1, mu, sd)
-  rnorm(1)
+  rnorm(2)
   two_draws <- .Random.seed
-  ends <- list(lower = c(first, Inf), upper = c(-Inf, -rnorm_first(-mu, sd)))
   for (side in names(ends)) {
     e <- ends[[side]]
     set.seed(1)
