@@ -1,6 +1,7 @@
 # Prior hyper-parameters. They act on the standardised problem (y centred and
-# divided by its standard deviation; the basis columns run from 0 to 1), so
-# the defaults mean the same whatever the units of x and y.
+# divided by its standard deviation; basis columns that rise by at most 1,
+# centred over the data), so the defaults mean the same whatever the units of
+# x and y.
 
 monofit_prior <- function(intercept_mean = 0, intercept_var = 100,
                           noise_shape = 1, noise_rate = 0.001,

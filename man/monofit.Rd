@@ -106,8 +106,11 @@ monofit(x, ...)
 \details{
 \code{y} is centred and divided by its standard deviation before the native
 call and every draw is moved back, so the priors mean the same whatever the
-units. The intercept \eqn{\alpha} is the value of the curve at the lower
-boundary of \code{x}. Beyond the boundary, predictions stay at the end values.
+units. The sampler sees each basis column less its mean over the data (still
+rising in \code{x}, so the curve stays monotone), which keeps the intercept
+from trading off against the coefficients and makes the chains mix far
+better; the reported intercept \eqn{\alpha} is the value of the curve at the
+lower boundary of \code{x}. Beyond the boundary, predictions stay at the end values.
 
 Every argument is checked in R before the native sampler runs; a bad one
 stops with an error that names it. Among the checks: fewer than 3
@@ -122,7 +125,7 @@ An object of class \code{"monofit"}: a list holding the data (\code{x},
 scaling of \code{y}, the prior, the schedule, the stored draws on the scale of
 \code{y} (\code{draws}: \code{alpha}, \code{coef}, \code{zero}, \code{sigma},
 \code{slab_var}, \code{zero_prob}, \code{deviance}, \code{chain}), the last
-state of each chain, \code{fitted.values} and \code{residuals}. See
+state of each chain (on the sampler's standardised, centred scale), \code{fitted.values} and \code{residuals}. See
 \code{\link{summary.monofit}}, \code{\link{predict.monofit}},
 \code{\link{plot.monofit}}.
 }

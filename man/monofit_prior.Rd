@@ -15,8 +15,11 @@ monofit_prior(intercept_mean = 0, intercept_var = 100,
               zero_prob_a = 1, zero_prob_b = 1)
 }
 \arguments{
-  \item{intercept_mean, intercept_var}{normal prior of the (standardised)
-    intercept: vague by default.}
+  \item{intercept_mean, intercept_var}{normal prior of the intercept of the
+    standardised problem: vague by default. The sampler works with basis
+    columns centred over the data, so this intercept is the mean level of the
+    curve over the data (reported intercepts are the curve at the lower end
+    of \code{x}).}
   \item{noise_shape, noise_rate}{inverse-gamma prior of the standardised
     noise variance \eqn{\sigma^2}; the small rate lets the data decide even
     when the curve explains almost all of \code{y}.}
