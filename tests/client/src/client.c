@@ -35,9 +35,9 @@ static SEXP requests_since(void *before, SEXP *addresses) {
     SEXP b = found[count - 1 - k];
     /* R_alloc asks for a raw vector one byte longer than the request, or for
      * a real vector when the request is past the range of int lengths. */
-    REAL(bytes)
-    [k] = TYPEOF(b) == RAWSXP ? (double)(XLENGTH(b) - 1)
-                              : 8.0 * (double)XLENGTH(b);
+    double size = TYPEOF(b) == RAWSXP ? (double)(XLENGTH(b) - 1)
+                                      : 8.0 * (double)XLENGTH(b);
+    REAL(bytes)[k] = size;
     void *data = TYPEOF(b) == RAWSXP ? (void *)RAW(b) : (void *)REAL(b);
     REAL(addr)[k] = (double)(uintptr_t)data;
   }
@@ -79,9 +79,10 @@ static const char *title_of(SEXP title) {
 SEXP c_rtnorm(SEXP n, SEXP mean, SEXP sd, SEXP lower, SEXP upper) {
   int len = asInteger(n);
   SEXP res = PROTECT(allocVector(REALSXP, len));
+  double *draws = REAL(res);
   GetRNGstate();
-  for (int i = 0; i < len; i++) REAL(res)
-  [i] = rtnorm(asReal(mean), asReal(sd), asReal(lower), asReal(upper));
+  for (int i = 0; i < len; i++)
+    draws[i] = rtnorm(asReal(mean), asReal(sd), asReal(lower), asReal(upper));
   PutRNGstate();
   UNPROTECT(1);
   return res;
@@ -273,8 +274,10 @@ SEXP c_view(SEXP data, SEXP nrow, SEXP ncol, SEXP wi, SEXP wj, SEXP value) {
   PROTECT(addr);
   vals[1] = PROTECT(ScalarInteger(request_of(addr, rows)));
   vals[2] = PROTECT(allocVector(REALSXP, nr > 0 ? nr : 0));
-  for (int i = 0; i < nr; i++) REAL(vals[2])
-  [i] = is_int ? byte_offset(irows[i], start) : byte_offset(rrows[i], start);
+  double *offsets = REAL(vals[2]);
+  for (int i = 0; i < nr; i++)
+    offsets[i] =
+        is_int ? byte_offset(irows[i], start) : byte_offset(rrows[i], start);
   vals[3] = PROTECT(allocMatrix(is_int ? INTSXP : REALSXP, nr, nc));
   for (int i = 0; i < nr; i++)
     for (int j = 0; j < nc; j++) {

@@ -6,10 +6,12 @@
 extern "C" SEXP cxx_rtnorm(SEXP n, SEXP mean, SEXP sd, SEXP lower, SEXP upper) {
   int len = Rf_asInteger(n);
   SEXP res = PROTECT(Rf_allocVector(REALSXP, len));
+  double *out = REAL(res);
   GetRNGstate();
-  for (int i = 0; i < len; i++) REAL(res)
-  [i] = rtnorm(Rf_asReal(mean), Rf_asReal(sd), Rf_asReal(lower),
-               Rf_asReal(upper));
+  for (int i = 0; i < len; i++) {
+    out[i] = rtnorm(Rf_asReal(mean), Rf_asReal(sd), Rf_asReal(lower),
+                    Rf_asReal(upper));
+  }
   PutRNGstate();
   UNPROTECT(1);
   return res;
