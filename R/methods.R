@@ -128,6 +128,9 @@ print.summary.monofit <- function(x, digits = 4, ...) {
               format(x$p_constant, digits = 3),
               format(x$dic[["DIC"]], digits = 5),
               format(x$dic[["pD"]], digits = 3)))
+  rhat <- c(x$parameters[, "rhat"], x$curve[, "rhat"])
+  if (any(rhat > 1.05, na.rm = TRUE))
+    cat("\nR-hat above 1.05: the chains disagree; run more iterations.\n")
   invisible(x)
 }
 

@@ -45,6 +45,10 @@ test_that("the same seed gives the same fit, and the user's RNG is left alone", 
   expect_identical(.Random.seed, before)
   b <- monofit(d$x, d$y, iter = 300, seed = 7, progress = FALSE)
   expect_identical(a$draws, b$draws)
+  # chains in two processes give the same draws as one after another
+  p <- monofit(y ~ x, data = d, iter = 300, seed = 7, cores = 2,
+               progress = FALSE)
+  expect_identical(p$draws, a$draws)
   expect_identical(fitted(a), fitted(b))
   c <- monofit(y ~ x, data = d, iter = 300, seed = 8, progress = FALSE)
   expect_false(identical(a$draws$alpha, c$draws$alpha))
