@@ -123,12 +123,10 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   thin <- check_count(thin, "thin", min = 1)
   chains <- check_count(chains, "chains", min = 1)
   chain_backend(cores)  # a count, a cluster or "future" (see R/chains.R)
-  if (is.null(seed)) {
-    seed <- sample.int(.Machine$integer.max, 1L)
-  } else if (!is.numeric(seed) || length(seed) != 1 || !is.finite(seed) ||
-             seed != round(seed) || abs(seed) > .Machine$integer.max) {
+  if (!is.null(seed) && (!is.numeric(seed) || length(seed) != 1 ||
+                          !is.finite(seed) || seed != round(seed) ||
+                          abs(seed) > .Machine$integer.max))
     stop("seed: must be NULL or a single whole number", call. = FALSE)
-  }
   prior <- as_prior(prior)
 
   if (any(is.infinite(x)))
@@ -179,6 +177,9 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                  col_means = col_means)
 
   init_fun <- chain_init(init, M, to_std)
+  # Drawn only now, so that a call stopped by a check leaves R's generator
+  # where it was; with it, set.seed() before the call makes the fit repeat.
+  if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
   call_native <- function(st)
     isogibbs_run(ys, Xc, iter, thin, burnin, st, prior, method = method)
   runs <- run_chains(function(i) {

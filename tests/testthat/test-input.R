@@ -65,9 +65,14 @@ test_that("bad input gives a clear error naming the argument", {
     list("unknown argument", quote(monofit(x, y, iters = 10)), "^\\.\\.\\.: iters is not an argument"),
     list("init from a function", quote(monofit(x, y, init = function(i) list(slab_var = -i))), "chain 1: init: slab_var must be positive")
   )
-  before <- if (exists(".Random.seed", globalenv())) get(".Random.seed", globalenv())
+  # A check that stops the call comes before the seed is drawn, so R's
+  # generator does not move; only an init function fails inside a chain.
+  set.seed(1)
+  before <- .Random.seed
   for (case in cases) {
     expect_error(eval(case[[2]]), case[[3]], info = case[[1]])
+    if (!grepl("^chain", case[[3]]))
+      expect_identical(.Random.seed, before, info = case[[1]])
   }
   fit <- monofit(x, y, iter = 50, seed = 1, chains = 1)
   bad_use <- list(
