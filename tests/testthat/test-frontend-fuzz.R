@@ -1,0 +1,309 @@
+# Random bad input thrown at monofit(): each call must end in an R error whose
+# message names an argument ("iter: must be ...") or in a fit whose draws are
+# all finite; never a crash, a hang or a fit full of NaN. Every case runs in a
+# forked child with a time limit, so a crash or a hang fails its case instead
+# of the suite. The cases come from a fixed seed: the same ones every run.
+
+# Answers every call with fuzz_answer() in a forked child, which writes one
+# line per call to a file as it goes. When the child dies, the call it was
+# answering crashed; when no line comes for `timeout` seconds, that call
+# hangs and the child is killed. Either way a new child carries on with the
+# next call. One child for many calls keeps the fork cheap.
+fuzz_batch <- function(calls, timeout) {
+  out <- vector("list", length(calls))
+  log <- tempfile("fuzz")
+  on.exit(unlink(log))
+  done <- function() {
+    if (!file.exists(log)) return(0L)
+    lines <- readLines(log, warn = FALSE)
+    for (l in lines) {
+      f <- strsplit(l, "\t")[[1]]
+      out[[as.integer(f[1])]] <<- list(outcome = f[2], message = f[3])
+    }
+    length(lines)
+  }
+  next_case <- 1L
+  while (next_case <= length(calls)) {
+    unlink(log)
+    first <- next_case
+    job <- parallel::mcparallel({
+      con <- file(log, "w")
+      for (i in first:length(calls)) {
+        a <- fuzz_answer(calls[[i]])
+        writeLines(paste(i, a$outcome, gsub("[\t\n]", " ", a$message),
+                         sep = "\t"), con)
+        flush(con)
+      }
+      close(con)
+      TRUE
+    }, silent = TRUE)
+    seen <- 0L
+    last <- Sys.time()
+    repeat {
+      # a child that died is collected with a warning; it is a crash here
+      res <- suppressWarnings(
+        parallel::mccollect(job, wait = FALSE, timeout = 0.1))
+      n <- done()
+      if (n > seen) {
+        seen <- n
+        last <- Sys.time()
+      }
+      if (!is.null(res) || Sys.time() - last > timeout) break
+    }
+    stuck <- first + seen
+    if (stuck > length(calls)) break
+    if (is.null(res)) {
+      tools::pskill(job$pid, tools::SIGKILL)
+      suppressWarnings(parallel::mccollect(job, wait = TRUE))
+      out[[stuck]] <- list(outcome = "hang",
+                           message = sprintf("no answer within %g s", timeout))
+    } else {
+      out[[stuck]] <- list(outcome = "crash",
+                           message = "the R process died")
+    }
+    next_case <- stuck + 1L
+  }
+  out
+}
+
+fuzz_arg_names <- c(names(formals(monofit:::monofit_fit)),
+                    names(formals(monofit::monofit_prior)),
+                    "x", "y", "formula", "data", "subset", "na.action", "...")
+
+# R's own answers to a malformed call or model frame: they name the
+# argument or the variable, as they do for lm().
+fuzz_r_errors <- c("^unused argument", "^'data' must be",
+                   "^object '[^']+' (of mode 'function' was )?not found",
+                   "^object '[^']+' of mode 'function' was not found")
+
+# Classifies one call, in the child: "error" (the message leads with the
+# arguments it is about, after a "chain N: " when one chain failed), "R error"
+# (one of R's own, above), "fit" (every draw finite), or a failure.
+fuzz_answer <- function(call) {
+  warned <- character(0)
+  fit <- withCallingHandlers(
+    tryCatch(eval(call), error = function(e) e),
+    warning = function(w) {
+      warned <<- c(warned, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  if (inherits(fit, "error")) {
+    msg <- conditionMessage(fit)
+    body <- sub("^chain [0-9]+: ", "", msg)
+    lead <- regmatches(body, regexpr("^[A-Za-z_.]+(, [A-Za-z_.]+)*:", body))
+    named <- length(lead) == 1 &&
+      all(strsplit(sub(":$", "", lead), ", ")[[1]] %in% fuzz_arg_names)
+    outcome <- if (named) "error"
+      else if (any(vapply(fuzz_r_errors, grepl, NA, body))) "R error"
+      else "unclear error"
+    return(list(outcome = outcome, message = msg, warnings = warned))
+  }
+  if (!inherits(fit, "monofit"))
+    return(list(outcome = "not a fit", message = class(fit)[1],
+                warnings = warned))
+  d <- fit$draws
+  values <- c(d$alpha, d$coef, d$sigma, d$slab_var, d$zero_prob, d$deviance,
+              fit$fitted.values)
+  if (!length(d$alpha) || any(!is.finite(values)))
+    return(list(outcome = "non-finite fit",
+                message = sprintf("%d of %d values not finite",
+                                  sum(!is.finite(values)), length(values)),
+                warnings = warned))
+  list(outcome = "fit", message = "", warnings = warned)
+}
+
+# The cases: a valid call with one (or two) arguments replaced by bad values.
+fuzz_cases <- function(seed) {
+  set.seed(seed)
+  n <- 30
+  x0 <- sort(runif(n, 0, 10))
+  y0 <- log1p(x0) + rnorm(n, 0, 0.2)
+  base <- list(x = x0, y = y0, iter = 40, burnin = 10, thin = 1, chains = 1,
+               seed = 1, progress = FALSE)
+
+  # values wrong for any argument
+  junk <- list(
+    null = NULL, na = NA, na_real = NA_real_, nan = NaN, inf = Inf,
+    minus_inf = -Inf, zero = 0, minus_one = -1, half = 0.5, frac = 2.5,
+    huge = 1e300, tiny = 1e-300, int_max = .Machine$integer.max,
+    past_int = 2^31, big = 1e10, true = TRUE, string = "a",
+    empty_num = numeric(0), empty_chr = character(0), two = c(1, 2),
+    factor = factor("a"), complex = 1i, list = list(1), matrix = matrix(1),
+    fun = function() 1, date = as.Date("2020-01-01"),
+    formula = y ~ x, env = globalenv())
+  scalar_args <- c("iter", "burnin", "thin", "chains", "seed", "progress",
+                   "direction", "basis", "method", "M", "knots", "boundary",
+                   "prior", "init", "cores")
+  cases <- list()
+  add <- function(name, args) cases[[name]] <<- args
+  for (a in scalar_args) for (j in names(junk)) {
+    args <- base
+    args[a] <- list(junk[[j]])
+    add(paste(a, "=", j), args)
+  }
+
+  # x and y: the ways data go wrong
+  vec_bad <- list(
+    one_NA = function(v) replace(v, 3, NA),
+    one_NaN = function(v) replace(v, 3, NaN),
+    one_Inf = function(v) replace(v, 3, Inf),
+    one_minus_Inf = function(v) replace(v, 3, -Inf),
+    all_NA = function(v) rep(NA_real_, length(v)),
+    times_1e300 = function(v) v * 1e300,
+    times_1e308 = function(v) v * 1e308,
+    plus_1e300 = function(v) v + 1e300,
+    times_1e_300 = function(v) v * 1e-300,
+    times_1e_320 = function(v) v * 1e-320,
+    one_1e300 = function(v) replace(v, 3, 1e300),
+    one_minus_1e300 = function(v) replace(v, 3, -1e300),
+    one_1e_300 = function(v) replace(v, 3, 1e-300),
+    constant = function(v) rep(1, length(v)),
+    zero_length = function(v) numeric(0),
+    length_one = function(v) v[1],
+    length_two = function(v) v[1:2],
+    shorter = function(v) v[-1],
+    longer = function(v) c(v, 1),
+    character = function(v) as.character(v),
+    factor = function(v) factor(v),
+    logical = function(v) v > mean(v),
+    integer = function(v) as.integer(round(v)),
+    complex = function(v) as.complex(v),
+    matrix = function(v) matrix(v, ncol = 1),
+    list = function(v) as.list(v),
+    two_values = function(v) rep(c(0, 1), length.out = length(v)),
+    three_values = function(v) rep(c(0, 1, 2), length.out = length(v)),
+    all_zero = function(v) rep(0, length(v)),
+    negative = function(v) -abs(v) * 1e6,
+    with_names = function(v) setNames(v, paste0("o", seq_along(v))))
+  for (a in c("x", "y")) for (j in names(vec_bad)) {
+    args <- base
+    args[[a]] <- vec_bad[[j]](base[[a]])
+    add(paste(a, "=", j), args)
+  }
+  # huge sizes: many observations with few sweeps, and many coefficients
+  big_x <- sort(runif(2e5, 0, 10))
+  add("x, y = 2e5 observations",
+      modifyList(base, list(x = big_x, y = log1p(big_x) + rnorm(2e5), iter = 3,
+                            burnin = 0, M = 4)))
+  for (b in c("ispline", "bernstein", "step"))
+    for (M in c(29, 1e3, 1e5))
+      add(sprintf("basis = %s, M = %g", b, M),
+          modifyList(base, list(basis = b, M = M)))
+  add("knots = 1e5 inside the range",
+      modifyList(base, list(knots = seq(0.5, 9.5, length.out = 1e5))))
+
+  # priors: every entry of monofit_prior() given each bad value
+  prior_bad <- junk[c("null", "na", "nan", "inf", "zero", "minus_one", "huge",
+                      "tiny", "string", "two", "empty_num", "true")]
+  for (p in names(formals(monofit::monofit_prior))) for (j in names(prior_bad)) {
+    args <- base
+    args$prior <- list(prior_bad[[j]])
+    names(args$prior) <- p
+    add(sprintf("prior$%s = %s", p, j), args)
+  }
+  add("prior = list(foo = 1)", modifyList(base, list(prior = list(foo = 1))))
+  add("prior = list(1, 2)", modifyList(base, list(prior = list(1, 2))))
+  # init: each entry wrong
+  init_bad <- list(
+    intercept = list(NA, Inf, 1e300, -1e300, "a", c(1, 2)),
+    coef = list(-1, rep(-1, 4), rep(1e300, 4), rep(NA, 4), 1:50, "a"),
+    slab_var = list(0, -1, 1e300, 1e-300, NaN),
+    zero_prob = list(-0.1, 1.1, NaN, 0, 1))
+  for (p in names(init_bad)) for (k in seq_along(init_bad[[p]])) {
+    args <- base
+    args$init <- setNames(list(init_bad[[p]][[k]]), p)
+    add(sprintf("init$%s = %s", p, deparse(init_bad[[p]][[k]])[1]), args)
+  }
+  add("init = function returning 1", modifyList(base, list(init = function(i) 1)))
+
+  # the schedule: counts that fit together badly
+  add("burnin = iter", modifyList(base, list(burnin = 40)))
+  add("thin > iter", modifyList(base, list(thin = 41)))
+  add("iter = 21474837", modifyList(base, list(iter = 21474837)))
+  add("iter = 1e9, thin = 1e8", modifyList(base, list(iter = 1e9, thin = 1e8)))
+  add("chains = 1e7", modifyList(base, list(chains = 1e7)))
+
+  # two arguments wrong at once, at random
+  pick <- function() {
+    a <- sample(scalar_args, 1)
+    j <- sample(names(junk)[-1], 1)
+    list(a = a, v = junk[[j]], name = paste(a, "=", j))
+  }
+  for (i in 1:60) {
+    p1 <- pick()
+    p2 <- pick()
+    args <- base
+    args[[p1$a]] <- p1$v
+    args[[p2$a]] <- p2$v
+    add(paste0("random ", i, ": ", p1$name, ", ", p2$name), args)
+  }
+
+  calls <- lapply(cases, function(args) as.call(c(quote(monofit::monofit), args)))
+
+  # the formula method: bad formulas and bad data
+  d0 <- data.frame(x = x0, y = y0, z = rnorm(n), g = factor(rep(1:3, 10)),
+                   s = as.character(x0), stringsAsFactors = FALSE)
+  formula_bad <- list(
+    "y ~ x + z", "y ~ 0 + x", "y ~ -1 + x", "~ x", "y ~ 1", "y ~ g", "y ~ s",
+    "g ~ x", "s ~ x", "cbind(y, z) ~ x", "y ~ x:z", "y ~ log(x - 5)",
+    "y ~ I(x * 1e300)", "I(y * 1e300) ~ x", "y ~ I(x * 1e-300)",
+    "y ~ nothere", "y ~ I(x > 5)", "y ~ poly(x, 2)", "y ~ .")
+  fcalls <- lapply(formula_bad, function(f)
+    bquote(monofit::monofit(.(stats::as.formula(f)), data = .(d0), iter = 40,
+                            burnin = 10, chains = 1, seed = 1,
+                            progress = FALSE)))
+  names(fcalls) <- paste("formula", formula_bad)
+  data_bad <- list(
+    "data = list()" = list(), "data = 1:3" = 1:3, "data = 'a'" = "a",
+    "data = zero rows" = d0[0, ], "data = NA in y" = replace(d0, cbind(3, 2), NA),
+    "data = two rows" = d0[1:2, ], "data = matrix" = as.matrix(d0[, 1:2]))
+  dcalls <- lapply(data_bad, function(d)
+    bquote(monofit::monofit(y ~ x, data = .(d), iter = 40, burnin = 10,
+                            chains = 1, seed = 1, progress = FALSE)))
+  extra <- list(
+    "subset = all FALSE" = bquote(monofit::monofit(y ~ x, data = .(d0),
+      subset = rep(FALSE, 30), iter = 40, chains = 1, progress = FALSE)),
+    "subset = 'a'" = bquote(monofit::monofit(y ~ x, data = .(d0), subset = "a",
+      iter = 40, chains = 1, progress = FALSE)),
+    "na.action = na.fail with NA" = bquote(monofit::monofit(y ~ x,
+      data = .(replace(d0, cbind(3, 2), NA)), na.action = na.fail, iter = 40,
+      chains = 1, progress = FALSE)),
+    "na.action = 'nothere'" = bquote(monofit::monofit(.(x0), .(y0),
+      na.action = "nothere", iter = 40, chains = 1, progress = FALSE)),
+    "na.action = na.pass with NA" = bquote(monofit::monofit(
+      .(replace(x0, 3, NA)), .(y0), na.action = na.pass, iter = 40,
+      chains = 1, progress = FALSE)),
+    "y missing" = bquote(monofit::monofit(.(x0), iter = 40, chains = 1,
+                                          progress = FALSE)),
+    "unknown argument" = bquote(monofit::monofit(.(x0), .(y0), iterations = 40,
+                                                 chains = 1, progress = FALSE)))
+  c(calls, fcalls, dcalls, extra)
+}
+
+test_that("bad input to monofit() gives a clear error or a finite fit", {
+  skip_on_os("windows")  # forked children
+  calls <- fuzz_cases(seed = 11)
+  answers <- fuzz_batch(calls, timeout = 30)
+  outcome <- vapply(answers, `[[`, "", "outcome")
+  for (i in seq_along(calls)) {
+    expect(outcome[[i]] %in% c("error", "R error", "fit"),
+           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
+                   answers[[i]]$message))
+  }
+  if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
+    saveRDS(list(calls = names(calls), answers = answers),
+            Sys.getenv("MONOFIT_FUZZ_REPORT"))
+  }
+})
+
+test_that("the harness tells a crash and a hang from an answer", {
+  skip_on_os("windows")
+  calls <- list(quote(stop("iter: bad")),
+                quote(tools::pskill(Sys.getpid(), tools::SIGKILL)),
+                quote(stop("no argument named")),
+                quote(Sys.sleep(60)),
+                quote(NaN))
+  got <- vapply(fuzz_batch(calls, timeout = 2), `[[`, "", "outcome")
+  expect_identical(got, c("error", "crash", "unclear error", "hang",
+                          "not a fit"))
+})
