@@ -173,23 +173,40 @@ predict_at <- function(object, x, interval, level) {
     mu <- curve_draws(object, X[i, , drop = FALSE])
     q <- if (interval == "credible")
       apply(mu, 2, stats::quantile, probs = probs, names = FALSE)
-    else apply(mu, 2, mixture_quantiles, sigma = object$draws$sigma,
-               probs = probs)
+    else rbind(mixture_quantile(mu, object$draws$sigma, probs[1]),
+               mixture_quantile(mu, object$draws$sigma, probs[2]))
     lwr[i] <- q[1, ]
     upr[i] <- q[2, ]
   }
   cbind(fit = fit, lwr = lwr, upr = upr)
 }
 
-# Quantiles of the posterior predictive distribution at one x: an equal
-# mixture of N(mu_s, sigma_s^2) over the draws, inverted by root finding so
-# that no random number is needed.
-mixture_quantiles <- function(mu, sigma, probs) {
-  lo <- min(mu - 10 * sigma)
-  hi <- max(mu + 10 * sigma)
-  vapply(probs, function(p)
-    stats::uniroot(function(q) mean(stats::pnorm(q, mu, sigma)) - p,
-                   c(lo, hi), tol = 1e-10 * (hi - lo))$root, 1)
+# Quantiles of the posterior predictive distribution: at each point (column
+# of mu, draws x points) an equal mixture of N(mu_s, sigma_s^2) over the
+# draws. Its distribution function is inverted at all points at once by
+# Newton steps kept inside a shrinking bracket (bisection when a step would
+# leave it), so that no random number is needed.
+mixture_quantile <- function(mu, sigma, p) {
+  lo <- apply(mu - 10 * sigma, 2, min)
+  hi <- apply(mu + 10 * sigma, 2, max)
+  tol <- 1e-10 * (hi - lo)
+  m <- colMeans(mu)
+  spread <- sqrt(colMeans(sweep(mu, 2L, m)^2) + mean(sigma^2))
+  q <- pmin(pmax(m + stats::qnorm(p) * spread, lo), hi)
+  for (it in 1:200) {
+    z <- (rep(q, each = nrow(mu)) - mu) / sigma
+    gap <- colMeans(matrix(stats::pnorm(z), nrow(mu))) - p
+    dens <- colMeans(matrix(stats::dnorm(z), nrow(mu)) / sigma)
+    lo <- ifelse(gap < 0, q, lo)
+    hi <- ifelse(gap > 0, q, hi)
+    step <- q - gap / dens
+    bisect <- !is.finite(step) | step < lo | step > hi
+    step[bisect] <- (lo[bisect] + hi[bisect]) / 2
+    done <- abs(step - q) <= tol | gap == 0
+    q <- ifelse(gap == 0, q, step)
+    if (all(done)) break
+  }
+  q
 }
 
 # Deviance at the posterior mean of alpha, beta and sigma^2.

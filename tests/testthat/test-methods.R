@@ -35,6 +35,12 @@ test_that("predict on the training x equals fitted, intervals nest", {
   p30 <- predict(fit, interval = "prediction")[30, ]
   expect_equal(unname(p30[c("lwr", "upr")]), unname(quantile(z, c(0.025, 0.975))),
                tolerance = 0.02)
+  # and, tightly, against uniroot on the mixture's distribution function
+  sig <- fit$draws$sigma
+  root <- function(p) uniroot(function(q) mean(pnorm(q, mu[, 30], sig)) - p,
+                              c(-10, 10), tol = 1e-12)$root
+  expect_equal(unname(p30[c("lwr", "upr")]), c(root(0.025), root(0.975)),
+               tolerance = 1e-8)
 })
 
 test_that("summary reports the curve, zero probabilities and P(constant)", {
