@@ -145,3 +145,12 @@ test_that("a transformed predictor is predicted and plotted on its own scale", {
   on.exit(dev.off())
   expect_equal(range(plot(fit)$curve$x), range(log(d$conc)))
 })
+
+test_that("loading monofit loads neither coda nor posterior", {
+  code <- paste("library(monofit);",
+                "cat(c('coda', 'posterior') %in% loadedNamespaces())")
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)),
+                 stdout = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_identical(out, "FALSE FALSE")
+})
