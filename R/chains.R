@@ -101,15 +101,21 @@ chain_backend <- function(cores) {
 # Runs `fun(job)` for every job and returns, in job order, one list(value,
 # conditions) per job: `value` is fun's result or, when it failed, a
 # "monofit_error" condition; `conditions` the warnings and messages it raised,
-# for the caller to replay. Jobs travel in chunks of `chunk` (one worker call
-# each); `report(done, failed)` is called as chunks come back.
-run_jobs <- function(jobs, fun, backend, chunk = 1L, report = NULL) {
+# for the caller to replay. `report(done, failed)` is called as jobs finish.
+# Each job is one worker call unless `many` (many small jobs, as groups are):
+# then jobs travel in chunks (see chunk_plan()).
+run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE) {
   n <- length(jobs)
-  chunks <- split(seq_len(n), ceiling(seq_len(n) / chunk))
-  names(chunks) <- NULL
+  chunks <- chunk_plan(n, backend, many)
   out <- vector("list", n)
   done <- 0L
   failed <- 0L
+  seen <- 0L
+  # `finished`: jobs known to be done before their chunk is collected.
+  show <- function(finished = 0L) {
+    seen <<- max(seen, done, finished)
+    if (!is.null(report)) report(seen, failed)
+  }
   collect <- function(k, res) {
     idx <- chunks[[k]]
     if (is.null(res) || length(res) != length(idx))
@@ -118,25 +124,42 @@ run_jobs <- function(jobs, fun, backend, chunk = 1L, report = NULL) {
     done <<- done + length(idx)
     failed <<- failed + sum(vapply(res, function(r)
       inherits(r$value, "monofit_error"), logical(1)))
-    if (!is.null(report)) report(done, failed)
+    show()
   }
   if (!is.null(report)) {
-    report(0L, 0L)
+    show()
     on.exit(cat("\n"), add = TRUE)
   }
   switch(backend$type,
     sequential = for (k in seq_along(chunks))
       collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
-    fork = fork_chunks(jobs, chunks, fun, backend$workers, collect),
+    fork = fork_chunks(jobs, chunks, fun, backend$workers, collect, show,
+                       warm = many),
     cluster = cluster_chunks(jobs, chunks, fun, backend, collect),
     future = future_chunks(jobs, chunks, fun, backend$workers, collect))
   out
 }
 
+# The job indices of each worker call. A forked child costs about a tenth of
+# a second of copied pages and fresh state, so many small jobs go in two
+# chunks per child; persistent workers (a cluster, a future plan) take four
+# per worker, which keeps them busy while slow chunks finish. On a fork the
+# first job runs alone, in this process (see fork_chunks()).
+chunk_plan <- function(n, backend, many) {
+  if (!many || backend$type == "sequential" || n < 2L)
+    return(as.list(seq_len(n)))
+  first <- if (backend$type == "fork") 1L else integer(0)
+  rest <- setdiff(seq_len(n), first)
+  per <- if (backend$type == "fork") 2 else 4
+  size <- max(1L, ceiling(length(rest) / (per * min(backend$workers, length(rest)))))
+  c(if (length(first)) list(first),
+    unname(split(rest, ceiling(seq_along(rest) / size))))
+}
+
 # Worker side: the jobs of one chunk, with the console diverted when `quiet`
 # (the native progress bar of several processes would interleave on one
 # terminal) and the worker's own RNG state put back afterwards.
-run_chunk <- function(fun, jobs, quiet) {
+run_chunk <- function(fun, jobs, quiet, tick = NULL) {
   if (quiet) {
     con <- file(nullfile(), open = "w")
     sink(con)
@@ -145,7 +168,11 @@ run_chunk <- function(fun, jobs, quiet) {
       close(con)
     })
   }
-  with_user_rng(lapply(jobs, run_job, fun = fun))
+  with_user_rng(lapply(jobs, function(job) {
+    res <- run_job(job, fun)
+    if (!is.null(tick)) tick()
+    res
+  }))
 }
 
 # One job, its error turned into a value and its warnings and messages kept.
@@ -188,31 +215,46 @@ replay_conditions <- function(conditions, prefix = NULL) {
 
 # Forked children, at most `workers` alive, each running one chunk; a chunk is
 # collected as soon as its child is done. A child that dies (a crash, a kill)
-# yields error entries for its jobs.
-fork_chunks <- function(jobs, chunks, fun, workers, collect) {
+# yields error entries for its jobs. Children tick a file per job done, so
+# progress moves within long chunks. With `warm` the first chunk runs here
+# first: whatever it loads and compiles, every child then inherits.
+fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
+  ticks <- tempfile("monofit-ticks")
+  file.create(ticks)
+  tick <- function() cat(".", file = ticks, append = TRUE)
   running <- list()
   owner <- integer(0)
-  on.exit(if (length(running)) {
-    tools::pskill(vapply(running, `[[`, integer(1), "pid"))
-    suppressWarnings(parallel::mccollect(running, wait = TRUE))
+  on.exit({
+    if (length(running)) {
+      tools::pskill(vapply(running, `[[`, integer(1), "pid"))
+      suppressWarnings(parallel::mccollect(running, wait = TRUE))
+    }
+    unlink(ticks)
   })
   k <- 0L
+  if (warm && length(chunks) > 1L) {
+    k <- 1L
+    collect(1L, run_chunk(fun, jobs[chunks[[1L]]], quiet = TRUE, tick = tick))
+  }
   while (k < length(chunks) || length(running)) {
     while (length(running) < workers && k < length(chunks)) {
       k <- k + 1L
-      proc <- parallel::mcparallel(run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE),
-                                   mc.set.seed = FALSE, silent = TRUE)
+      proc <- parallel::mcparallel(
+        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick),
+        mc.set.seed = FALSE, silent = TRUE)
       running[[length(running) + 1L]] <- proc
       owner[length(running)] <- k
     }
     got <- suppressWarnings(parallel::mccollect(running, wait = FALSE,
-                                                timeout = 1))
-    if (is.null(got)) next
-    pids <- vapply(running, `[[`, integer(1), "pid")
-    ready <- match(as.integer(names(got)), pids)
-    for (j in seq_along(ready)) collect(owner[ready[j]], got[[j]])
-    running <- running[-ready]
-    owner <- owner[-ready]
+                                                timeout = 0.2))
+    if (!is.null(got)) {
+      pids <- vapply(running, `[[`, integer(1), "pid")
+      ready <- match(as.integer(names(got)), pids)
+      for (j in seq_along(ready)) collect(owner[ready[j]], got[[j]])
+      running <- running[-ready]
+      owner <- owner[-ready]
+    }
+    show(file.size(ticks))
   }
 }
 
@@ -286,11 +328,16 @@ remote_entry <- function() {
   entry
 }
 
-# A one-line report "<what> done: k/n" redrawn in place on the console.
+# A one-line report "<what> done: k/n" redrawn in place on the console when
+# it changes.
 progress_line <- function(what, total) {
+  last <- ""
   function(done, failed) {
-    cat(sprintf("\r%s done: %d/%d%s", what, done, total,
-                if (failed > 0L) sprintf(" (%d failed)", failed) else ""))
+    text <- sprintf("\r%s done: %d/%d%s", what, done, total,
+                    if (failed > 0L) sprintf(" (%d failed)", failed) else "")
+    if (text == last) return(invisible())
+    last <<- text
+    cat(text)
     utils::flush.console()
   }
 }

@@ -57,11 +57,9 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   jobs <- lapply(seq_along(keys), function(k)
     list(key = keys[k], data = data[rows[[k]], , drop = FALSE],
          seed = seeds[k], at = at))
-  chunk <- if (backend$type == "sequential") 1L
-           else max(1L, ceiling(length(jobs) / (4 * min(backend$workers, length(jobs)))))
   report <- if (progress) progress_line("groups", length(jobs))
   out <- with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
-                                chunk = chunk, report = report))
+                                report = report, many = TRUE))
 
   fits <- vector("list", length(keys))
   names(fits) <- keys
