@@ -7,10 +7,16 @@
 # 0..L. Thinning keeps the stored draws close to independent, which the
 # uniformity of the rank needs as much as the correct target does.
 
-sbc_design <- function(n = 20, M = 4) {
+# The fixed design: n equally spaced x in (0, 1) and M columns that each rise
+# from 0 to 1 in x, cumulative Bernstein polynomials or steps at M equally
+# spaced thresholds; f is looked at in three rows.
+sbc_design <- function(n = 20, M = 4, basis = c("bernstein", "step")) {
   x <- (seq_len(n) - 0.5) / n
-  # cumulative Bernstein columns: each rises from 0 to 1 in x
-  X <- vapply(seq_len(M), function(k) pbeta(x, k, M - k + 1), numeric(n))
+  X <- switch(match.arg(basis),
+    bernstein = vapply(seq_len(M), function(k) pbeta(x, k, M - k + 1),
+                       numeric(n)),
+    step = vapply(seq_len(M) / (M + 1), function(s) as.double(x >= s),
+                  numeric(n)))
   list(X = X, rows = round(n * c(0.2, 0.5, 0.8)))
 }
 

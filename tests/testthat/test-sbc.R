@@ -2,14 +2,17 @@
 # 400 replications of a 20 x 4 design, 99 stored draws 10 sweeps apart, ranks
 # binned into 10 bins and a chi-square test of uniformity per quantity at
 # level 0.001, so over 8 quantities and 2 samplers the chance of a false
-# alarm is below 0.016 (Bonferroni). The seed is fixed: the outcome is the
-# same on every run.
+# alarm is below 0.016 (Bonferroni). The seeds are fixed, so the outcome is
+# the same on every run, and differ between the samplers: run on the same
+# stream the fast sampler stays within rounding of the exact one and would
+# only repeat its ranks.
 
 for (method in c("exact", "fast")) {
   test_that(paste(method, "sampler: true values rank uniformly among draws"), {
     skip_if_not(method %in% sbc_methods(),
                 paste("isogibbs_run has no method", dQuote(method)))
-    ranks <- sbc_run(400, seed = 7, L = 99, thin = 10, method = method)
+    seed <- c(exact = 7, fast = 8)[[method]]
+    ranks <- sbc_run(400, seed = seed, L = 99, thin = 10, method = method)
     p <- sbc_pvalues(ranks, L = 99, bins = 10)
     for (q in names(p)) {
       expect(p[[q]] > 0.001,
