@@ -117,3 +117,44 @@ test_that("init reaches each chain on the scale of y", {
   # noise variance draw is huge: the start was used, on the scale of y.
   expect_true(all(fit$draws$sigma > 10))
 })
+
+test_that("the posterior agrees with JAGS running the same model", {
+  skip_if_not_installed("rjags")
+  d <- subset(uptake, type == "Quebec")
+  fit <- monofit(uptake ~ conc, data = d, iter = 8000, seed = 1,
+                 progress = FALSE)
+  # The same model on the scale the sampler works on: standardised y,
+  # centred columns, default prior; pz is the probability of a zero.
+  s <- fit$scaling
+  X <- fit$design
+  model <- "model {
+    for (k in 1:M) {
+      z[k] ~ dbern(1 - pz)
+      b[k] ~ dnorm(0, slab_prec) T(0,)
+      beta[k] <- z[k] * b[k]
+    }
+    pz ~ dbeta(1, 1)
+    slab_prec ~ dgamma(2, 1)
+    noise_prec ~ dgamma(1, 0.001)
+    a ~ dnorm(0, 0.01)
+    for (i in 1:n) {
+      y[i] ~ dnorm(a + inprod(Xc[i, ], beta), noise_prec)
+    }
+  }"
+  data <- list(y = (d$uptake - s$center) / s$scale,
+               Xc = sweep(X, 2, s$col_means), n = nrow(d), M = ncol(X))
+  inits <- lapply(1:2, function(i) list(.RNG.name = "base::Mersenne-Twister",
+                                        .RNG.seed = i))
+  jm <- rjags::jags.model(textConnection(model), data, inits, n.chains = 2,
+                          quiet = TRUE)
+  update(jm, 1000, progress.bar = "none")
+  m <- as.matrix(rjags::coda.samples(jm, c("a", "beta"), 4000,
+                                     progress.bar = "none"))
+  beta <- m[, grep("^beta", colnames(m)), drop = FALSE]
+  alpha <- s$center + s$scale * (m[, "a"] - drop(beta %*% s$col_means))
+  curve <- colMeans(alpha + s$scale * beta %*% t(X))
+  # Monte Carlo error of both runs: about 0.02 in a probability, 0.04 in
+  # the curve (its posterior sd is about 1)
+  expect_lt(max(abs(colMeans(fit$draws$zero) - colMeans(beta == 0))), 0.06)
+  expect_lt(max(abs(fitted(fit) - curve)), 0.15)
+})
