@@ -94,7 +94,7 @@ monofit(x, ...)
     \code{set.seed()} before the call also makes the fit repeat. A fit with
     a seed leaves the user's random-number state untouched.}
   \item{cores}{how chains run: 1 after one another, \code{n > 1} in parallel
-    processes, a cluster, or \code{"future"} (see the README).}
+    processes, a cluster, or \code{"future"} (see \link{monofit_parallel}).}
   \item{progress}{\code{TRUE} shows the native progress bar of each chain;
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}

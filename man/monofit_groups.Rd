@@ -1,0 +1,94 @@
+\name{monofit_groups}
+\alias{monofit_groups}
+\alias{[[.monofit_groups}
+\alias{as.list.monofit_groups}
+\alias{as.data.frame.monofit_groups}
+\alias{summary.monofit_groups}
+\alias{print.monofit_groups}
+\alias{length.monofit_groups}
+\alias{names.monofit_groups}
+\alias{print.monofit_error}
+\title{One monotone curve per group}
+\description{
+Fits \code{\link{monofit}} to each group of rows of a data frame (a compound,
+a subject, a site), one after another or in parallel processes, and gathers
+the fits with a table of one row per group. Each group's seed is derived
+from \code{seed} and the group's key alone, so a group's fit is the same
+whether it is fitted alone or among thousands, and on whichever backend. A
+group whose fit fails keeps its error as its entry; the others are not lost.
+}
+\usage{
+monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
+               cores = getOption("monofit.cores", 1L),
+               progress = interactive())
+
+\method{[[}{monofit_groups}(x, i, ...)
+\method{summary}{monofit_groups}(object, ...)
+\method{as.data.frame}{monofit_groups}(x, ...)
+\method{as.list}{monofit_groups}(x, ...)
+\method{print}{monofit_groups}(x, n = 10L, ...)
+}
+\arguments{
+  \item{formula}{a formula \code{y ~ x}, as for \code{\link{monofit}}.}
+  \item{data}{a data frame holding the variables and the group.}
+  \item{group}{the column that identifies the groups: its name unquoted
+    (\code{id}), as a string (\code{"id"}), or a vector with one value per
+    row. The groups are the levels of a factor (unused ones dropped) or the
+    sorted distinct values; rows whose group is missing are left out with a
+    warning.}
+  \item{...}{passed to \code{\link{monofit}} for every group: \code{iter},
+    \code{chains}, \code{basis}, \code{prior}, \code{direction}, ... (not
+    \code{subset}: subset \code{data} first).}
+  \item{seed}{a single whole number, or \code{NULL} to draw one from R's
+    generator. Group \code{k} is fitted with the seed in the table's
+    \code{seed} column, a hash of \code{seed} and the group's key, so
+    \code{monofit()} on the group's rows with that seed (and the same
+    \code{...}) repeats its fit exactly.}
+  \item{at}{the values of x at which the table reports each curve's
+    posterior mean; by default the quartiles of x over all the data.}
+  \item{cores}{where the groups run: 1 in this process, \code{n > 1} in
+    \code{n} forked processes, a cluster from
+    \code{parallel::makeCluster()}, or \code{"future"} for the plan set with
+    \code{future::plan()}; see \link{monofit_parallel}. Each group's own
+    chains run one after another in its worker.}
+  \item{progress}{\code{TRUE} keeps one line on the console up to date with
+    the number of groups done (and failed). The groups' own progress bars
+    are always silent.}
+  \item{x, object}{a \code{"monofit_groups"} object.}
+  \item{i}{a group's key or position.}
+  \item{n}{the number of rows that \code{print} shows.}
+}
+\value{
+An object of class \code{"monofit_groups"}. \code{x[["key"]]} is that
+group's full \code{"monofit"} fit, or, for a group that failed, a condition
+of class \code{"monofit_error"} whose message says why;
+\code{as.list(x)} gives all of them, \code{names(x)} the keys.
+
+\code{summary(x)} (and \code{as.data.frame(x)}) is a data frame with one row
+per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"} or
+\code{"error"}), \code{seed}, the posterior mean of the curve
+\eqn{\alpha + f(x)} at each point of \code{at} (columns \code{f(...)}),
+\code{p_constant} (the posterior probability that f is constant: every
+coefficient zero), \code{rhat} (the largest classic split R-hat) and
+\code{ess} (the smallest effective sample size over split chains), both
+over the intercept, sigma and the curve at \code{at}, and \code{error} (the
+message of a failed group). \code{summary()} of a single group's fit gives
+the rank-normalised versions when posterior is installed.
+
+A warning says how many groups failed, with the first one's message; the
+warnings of each group's fit are passed on, prefixed by its key.
+}
+\seealso{\code{\link{monofit}}, \link{monofit_parallel}}
+\examples{
+g <- monofit_groups(uptake ~ conc, uptake, plant, seed = 1, iter = 1000,
+                    at = c(175, 350, 1000), progress = FALSE)
+g
+summary(g)[, c("group", "f(350)", "p_constant", "rhat")]
+plot(g[["Qn1"]])
+\donttest{
+# the same fits, the groups spread over two forked processes
+g2 <- monofit_groups(uptake ~ conc, uptake, plant, seed = 1, iter = 1000,
+                     at = c(175, 350, 1000), cores = 2, progress = FALSE)
+identical(summary(g2), summary(g))
+}
+}
