@@ -307,7 +307,8 @@ as.mcmc.list.monofit <- function(x, ...) {
   s <- x$schedule
   start <- (max(s$burnin, 0) %/% s$thin + 1) * s$thin
   coda::mcmc.list(lapply(seq_len(s$chains), function(i)
-    coda::mcmc(a[, i, , drop = TRUE], start = start, thin = s$thin)))
+    coda::mcmc(matrix(a[, i, ], dim(a)[1], dimnames = list(NULL, dimnames(a)[[3]])),
+               start = start, thin = s$thin)))
 }
 
 # Registered with posterior when posterior is loaded (see NAMESPACE).
