@@ -41,7 +41,6 @@ test_that("bad input gives a clear error naming the argument", {
     list("burnin stores nothing", quote(monofit(x, y, iter = 100, burnin = 100)), "^burnin, thin: .*store no draw"),
     list("thin stores nothing", quote(monofit(x, y, iter = 100, burnin = 0, thin = 101)), "^burnin, thin: .*store no draw"),
     list("more values than .C returns", quote(monofit(xl, yl, basis = "bernstein", M = 101, iter = long, burnin = 0)), "^iter, thin: .*2\\^31 - 1"),
-    list("more memory than there is", quote(monofit(xl, yl, basis = "bernstein", M = 50, iter = long, burnin = 0, chains = 1000)), "^iter, thin: .*memory"),
     list("chains 0", quote(monofit(x, y, chains = 0)), "^chains: must be at least 1"),
     list("cores 0", quote(monofit(x, y, cores = 0)), "^cores: must be"),
     list("seed text", quote(monofit(x, y, seed = "a")), "^seed:"),
@@ -65,6 +64,11 @@ test_that("bad input gives a clear error naming the argument", {
     list("unknown argument", quote(monofit(x, y, iters = 10)), "^\\.\\.\\.: iters is not an argument"),
     list("init from a function", quote(monofit(x, y, init = function(i) list(slab_var = -i))), "chain 1: init: slab_var must be positive")
   )
+  # The free memory is known where /proc/meminfo is (Linux).
+  if (!is.na(monofit:::available_memory()))
+    cases <- c(cases, list(list("more memory than there is",
+      quote(monofit(xl, yl, basis = "bernstein", M = 50, iter = long, burnin = 0,
+                    chains = 1000)), "^iter, thin: .*memory")))
   # A check that stops the call comes before the seed is drawn, so R's
   # generator does not move; only an init function fails inside a chain.
   set.seed(1)
