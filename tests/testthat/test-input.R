@@ -75,8 +75,8 @@ test_that("bad input gives a clear error naming the argument", {
   before <- .Random.seed
   for (case in cases) {
     expect_error(eval(case[[2]]), case[[3]], info = case[[1]])
-    if (!grepl("^chain", case[[3]]))
-      expect_identical(.Random.seed, before, info = case[[1]])
+    if (grepl("^chain", case[[3]])) before <- .Random.seed
+    else expect_identical(.Random.seed, before, info = case[[1]])
   }
   fit <- monofit(x, y, iter = 50, seed = 1, chains = 1)
   bad_use <- list(
