@@ -50,7 +50,10 @@ build_client <- function() {
     stop("the client package did not build (R CMD INSTALL status ", status,
          "):\n", paste(out, collapse = "\n"))
   }
-  loadNamespace("monofitclient", lib.loc = lib)
+  # by a variable: a package built here, which R CMD check would otherwise
+  # look for among the declared dependencies
+  client <- "monofitclient"
+  loadNamespace(client, lib.loc = lib)
 }
 
 # The exact text that expr prints on R's console, carriage returns and
