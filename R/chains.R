@@ -279,10 +279,13 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect) {
 }
 
 # Futures under the user's plan, at most `workers` unresolved at once; each is
-# collected as soon as it resolves.
+# collected as soon as it resolves. A worker that dies raises a FutureError,
+# when its future is polled or when the next one is sent to it: that chunk's
+# jobs are lost, the others' results are kept.
 future_chunks <- function(jobs, chunks, fun, workers, collect) {
   entry <- remote_entry()
   libs <- .libPaths()
+  lost <- function(e) NULL
   pending <- list()
   owner <- integer(0)
   k <- 0L
@@ -290,18 +293,29 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
     while (length(pending) < workers && k < length(chunks)) {
       k <- k + 1L
       payload <- chunk_payload(fun, jobs[chunks[[k]]])
-      pending[[length(pending) + 1L]] <- future::future(
+      f <- tryCatch(future::future(
         entry(payload, libs = libs),
         globals = list(entry = entry, payload = payload, libs = libs),
-        packages = character(0), seed = FALSE, lazy = FALSE)
+        packages = character(0), seed = FALSE, lazy = FALSE),
+        FutureError = lost)
+      if (is.null(f)) {
+        collect(k, NULL)
+        next
+      }
+      pending[[length(pending) + 1L]] <- f
       owner[length(pending)] <- k
     }
-    ready <- which(vapply(pending, future::resolved, logical(1)))
+    if (!length(pending)) next
+    state <- vapply(pending, function(f)
+      tryCatch(future::resolved(f), FutureError = function(e) NA), logical(1))
+    ready <- which(state | is.na(state))
     if (!length(ready)) {
       Sys.sleep(0.01)
       next
     }
-    for (j in ready) collect(owner[j], future::value(pending[[j]]))
+    for (j in ready)
+      collect(owner[j], if (is.na(state[j])) NULL
+                        else tryCatch(future::value(pending[[j]]), FutureError = lost))
     pending <- pending[-ready]
     owner <- owner[-ready]
   }
