@@ -1,30 +1,25 @@
 # Shared pieces of the benchmarks: data on a monotone I-spline basis, the
 # priors, and a timer that repeats a call until it is long enough to measure.
 
-# Data of n points and an M-column basis. "sparse": one smooth step, so most
-# coefficients are zero; "dense": a straight line with little noise, so most
-# coefficients are drawn.
+# Data of n points in random order, on the basis a monofit() fit would use
+# (an I-spline basis of M columns) and standardised as monofit() does, with
+# monofit's default prior. "sparse": one smooth step, so most coefficients
+# are zero; "dense": a straight line with little noise, so most are drawn.
 bench_data <- function(n, M, kind = c("sparse", "dense"), seed = 1) {
   kind <- match.arg(kind)
   set.seed(seed)
-  x <- sort(runif(n))
+  x <- runif(n)
   f <- if (kind == "sparse") 2 * plogis((x - 0.5) / 0.03) else 3 * x
-  sd <- if (kind == "sparse") 0.3 else 0.05
-  y <- f + rnorm(n, sd = sd)
-  X <- splines2::iSpline(x, df = M, intercept = TRUE)
-  X <- matrix(as.double(X), n, M)
-  list(x = x, y = y, X = X, kind = kind, n = n, M = M)
+  y <- f + rnorm(n, sd = if (kind == "sparse") 0.3 else 0.05)
+  X <- monofit:::basis_matrix(monofit:::basis_spec(x, "ispline", M), x)
+  list(x = x, y = (y - mean(y)) / sd(y), X = unname(X), kind = kind, n = n,
+       M = M)
 }
 
-bench_prior <- function(d) {
-  list(slab_shape = 1, slab_rate = 1, zero_prob_a = 1, zero_prob_b = 1,
-       noise_shape = 1, noise_rate = 0.01,
-       intercept_mean = mean(d$y), intercept_var = 100)
-}
+bench_prior <- function(d) unclass(monofit::monofit_prior())
 
 bench_init <- function(d) {
-  list(coef = rep(0.1, d$M), slab_var = 1, zero_prob = 0.5,
-       intercept = mean(d$y))
+  list(coef = rep(0.1, d$M), slab_var = 1, zero_prob = 0.5, intercept = 0)
 }
 
 # Seconds per call of f(k) with k sweeps, k doubled until a call takes at

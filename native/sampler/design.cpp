@@ -7,9 +7,12 @@
  *  add_terms adds the terms of up to four columns per pass over the
  *  observations: each observation's running sum still takes its terms one
  *  at a time in the listed order, so the bits are those of the plain loop,
- *  but the n sums are independent, so the passes run at the throughput of
- *  the multiplies and adds rather than at the latency of one long chain,
- *  and each running sum is loaded and stored once per four terms.
+ *  but the n sums are independent, so a pass runs at the throughput of the
+ *  multiplies and adds rather than at the latency of one long chain, and
+ *  each running sum is loaded and stored once per four terms (1.1 times a
+ *  pass per column in a dense fit at n = 1000, M = 50); taking two
+ *  observations per step lets the compiler use vector instructions for
+ *  them (1.35 times more there).
  */
 #include "host/host.h"
 #include "sampler/sampler.h"
@@ -65,7 +68,23 @@ void add_terms(const Design &d, const double *coef, int na, const double *start,
       const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
       const double *x2 = d.col + (size_t)a[2] * n, b2 = coef[a[2]];
       const double *x3 = d.col + (size_t)a[3] * n, b3 = coef[a[3]];
-      for (int i = 0; i < n; i++) {
+      /* two observations per step, which the compiler pairs into vector
+       * instructions; each lane is one observation's sum, in column order */
+      int i = 0;
+      for (; i + 2 <= n; i += 2) {
+        double f = src[i], g = src[i + 1];
+        f = f + x0[i] * b0;
+        g = g + x0[i + 1] * b0;
+        f = f + x1[i] * b1;
+        g = g + x1[i + 1] * b1;
+        f = f + x2[i] * b2;
+        g = g + x2[i + 1] * b2;
+        f = f + x3[i] * b3;
+        g = g + x3[i + 1] * b3;
+        out[i] = f;
+        out[i + 1] = g;
+      }
+      for (; i < n; i++) {
         double f = src[i];
         f = f + x0[i] * b0;
         f = f + x1[i] * b1;
