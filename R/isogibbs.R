@@ -35,7 +35,7 @@ isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
             n_iter >= 1, thin >= 1)
   S <- stored_draws(n_iter, thin, burnin)
-  out <- .C(dontCheck(routine), # a variable: R CMD check cannot resolve it
+  out <- .C(routine,
     n_iter = as.integer(n_iter), thin = as.integer(thin),
     burnin = as.integer(burnin), n_obs = as.integer(n), n_coef = as.integer(M),
     y = as.double(y), design = as.double(t(X)),
