@@ -18,8 +18,9 @@ stored_draws <- function(n_iter, thin, burnin) {
 # "fast" runs isogibbs_fast, which keeps a running residual vector and so
 # costs O(n M) per sweep instead of O(n M^2); it samples the same posterior
 # with the same kinds of draws in the same order, but its sums are formed
-# differently, so its chains differ from the exact ones in the last bits and
-# soon altogether. Use it for long runs where only the distribution matters.
+# differently, so its chains differ from the exact ones in the last bits, and
+# wholly from the first zero-or-draw decision that those bits tip. Use it
+# for long runs where only the distribution matters.
 isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
                          method = c("exact", "fast")) {
   method <- match.arg(method)

@@ -102,3 +102,29 @@ test_that("isogibbs is bit for bit the plain loop nest", {
     expect_identical(b$console, a$console, label = name)
   }
 })
+
+test_that("a run's memory does not grow with its sweeps, in either mode", {
+  # R_alloc takes its blocks from R's heap, so a block taken in every sweep
+  # would raise the peak of R's vector cells with the number of sweeps
+  set.seed(2)
+  n <- 500
+  M <- 20
+  X <- clamp_basis(sort(runif(n)), M)
+  y <- drop(X %*% rep(0.2, M)) + rnorm(n, 0, 0.3)
+  init <- list(coef = rep(0.1, M), slab_var = 1, zero_prob = 0.5,
+               intercept = 0)
+  prior <- list(slab_shape = 1, slab_rate = 1, zero_prob_a = 1,
+                zero_prob_b = 1, noise_shape = 1, noise_rate = 0.01,
+                intercept_mean = 0, intercept_var = 100)
+  peak <- function(n_iter, method) {
+    invisible(gc(reset = TRUE))
+    invisible(capture.output(monofit:::isogibbs_run(
+      y, X, n_iter, n_iter, 0, init, prior, method = method)))
+    gc()["Vcells", "max used"]
+  }
+  for (method in c("exact", "fast")) {
+    few <- peak(10, method)
+    many <- peak(2000, method)
+    expect_lt(many - few, n, label = method) # less than one vector of n
+  }
+})
