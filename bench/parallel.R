@@ -27,19 +27,46 @@ fit_chains <- function(chains, cores)
   monofit(y ~ x, chain_data, M = 20, iter = 20000, chains = chains,
           seed = 1, cores = cores, progress = FALSE)
 
+# The machine's own floor: four separate R processes, each fitting one chain,
+# started at the same instant, with nothing shared. Four busy cores run
+# slower than one (a lower clock, shared caches and memory), and this shows
+# how much of a ratio above 1 is that rather than the backends.
+data_file <- tempfile(fileext = ".rds")
+saveRDS(chain_data, data_file)
+script <- tempfile(fileext = ".R")
+writeLines(c(
+  "args <- commandArgs(TRUE)",
+  "library(monofit)",
+  "d <- readRDS(args[1])",
+  "invisible(monofit(y ~ x, d, M = 20, iter = 200, chains = 1, seed = 1, progress = FALSE))",
+  "while (Sys.time() < as.numeric(args[2])) Sys.sleep(0.005)",
+  "t0 <- proc.time()[['elapsed']]",
+  "invisible(monofit(y ~ x, d, M = 20, iter = 20000, chains = 1, seed = 1, progress = FALSE))",
+  "cat(proc.time()[['elapsed']] - t0, '\\n')"), script)
+separate <- function(k) {
+  start <- as.numeric(Sys.time()) + 3
+  one <- sprintf("'%s' '%s' '%s' %.3f &", file.path(R.home("bin"), "Rscript"),
+                 script, data_file, start)
+  cmd <- sprintf("R_LIBS='%s' sh -c \"%s wait\"",
+                 paste(.libPaths(), collapse = ":"),
+                 paste(rep(one, k), collapse = " "))
+  max(as.numeric(system(cmd, intern = TRUE)))
+}
+
 cl <- parallel::makePSOCKcluster(4)
 old_plan <- future::plan(future::multisession, workers = 4)
-configs <- list(list("1 chain on 1 worker", 1, 1L),
-                list("4 chains on 4 forked workers", 4, 4L),
-                list("4 chains on a PSOCK cluster of 4", 4, cl),
-                list("4 chains, future multisession x 4", 4, "future"))
-invisible(lapply(configs, function(b) fit_chains(1, b[[3]])))  # warm-up
-# Rounds of all four side by side, so that a change of load on the machine
-# falls on every configuration alike; each ratio is taken within its round.
+configs <- list(
+  list("1 chain on 1 worker", function() wall(fit_chains(1, 1L))),
+  list("4 chains on 4 forked workers", function() wall(fit_chains(4, 4L))),
+  list("4 chains on a PSOCK cluster of 4", function() wall(fit_chains(4, cl))),
+  list("4 chains, future multisession x 4", function() wall(fit_chains(4, "future"))),
+  list("floor: 4 separate R processes", function() separate(4)))
+for (b in list(1L, 4L, cl, "future")) invisible(fit_chains(1, b))  # warm-up
+# Rounds of all configurations side by side, so that a change of load on the
+# machine falls on each alike; each ratio is taken within its round.
 times <- matrix(NA_real_, reps, length(configs))
 for (r in seq_len(reps))
-  for (j in seq_along(configs))
-    times[r, j] <- wall(fit_chains(configs[[j]][[2]], configs[[j]][[3]]))
+  for (j in seq_along(configs)) times[r, j] <- configs[[j]][[2]]()
 parallel::stopCluster(cl)
 future::plan(old_plan)
 cat(sprintf("1. chains (n = %d, M = 20, 20000 sweeps each; medians of %d rounds)\n",
