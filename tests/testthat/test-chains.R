@@ -60,8 +60,11 @@ test_that("workers keep their consoles to themselves and the master reports each
     out <- capture.output(
       fit <- monofit(y ~ x, chain_data, iter = 300, chains = 2, seed = 1,
                      cores = backends[[name]], progress = TRUE))
-    expect_identical(out, "\rchains done: 0/2\rchains done: 1/2\rchains done: 2/2",
-                     info = name)
+    # One line of reports and nothing else (a report may be skipped when
+    # both chains end within one poll).
+    expect_length(out, 1)
+    expect_match(out, "^\rchains done: 0/2(\rchains done: [12]/2)*\rchains done: 2/2$",
+                 info = name)
   }
   # One after another, each chain draws its own native bar.
   out <- capture.output(fit <- monofit(y ~ x, chain_data, iter = 300,
