@@ -7,7 +7,10 @@ chain_data <- local({
 
 test_that("every backend draws the same streams and the same fit, and leaves the user's RNG as it was", {
   local_user_rng()
-  backends <- c(backends, list(future_sequential = "future"))
+  # Two more plans: in this process, and a cluster plan (as over several
+  # machines) whose workers see only their own libraries.
+  backends <- c(backends, list(future_sequential = "future",
+                               future_cluster = "future"))
   # The streams by hand: chain i starts at the i-th consecutive L'Ecuyer-CMRG
   # stream from the seed.
   RNGkind("L'Ecuyer-CMRG")
@@ -33,6 +36,9 @@ test_that("every backend draws the same streams and the same fit, and leaves the
       old_plan <- future::plan(future::sequential)
       withr::defer(future::plan(old_plan))
     }
+    if (name == "future_cluster")
+      without_r_libs(future::plan(future::cluster,
+                                  workers = c("localhost", "localhost")))
     for (user in names(users)) {
       info <- paste(name, user)
       users[[user]]()
