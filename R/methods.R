@@ -24,7 +24,9 @@ new_x <- function(object, newdata) {
       stop("newdata: must be a data frame holding ", object$names[["x"]],
            call. = FALSE)
     tt <- stats::delete.response(object$terms)
-    x <- stats::model.frame(tt, newdata, na.action = stats::na.pass)[[1L]]
+    x <- tryCatch(
+      stats::model.frame(tt, newdata, na.action = stats::na.pass)[[1L]],
+      error = function(e) stop("newdata: ", conditionMessage(e), call. = FALSE))
   } else if (is.data.frame(newdata)) {
     if (is.null(newdata$x))
       stop("newdata: must hold a column x", call. = FALSE)
@@ -70,8 +72,8 @@ summary.monofit <- function(object, at = NULL, level = 0.95, ...) {
   if (is.null(at)) {
     at <- unique(stats::quantile(object$x, c(0, 0.25, 0.5, 0.75, 1),
                                  names = FALSE, type = 1))
-  } else if (!is.numeric(at) || any(!is.finite(at))) {
-    stop("at: must be finite numbers", call. = FALSE)
+  } else if (!is.numeric(at) || !length(at) || any(!is.finite(at))) {
+    stop("at: must be one or more finite numbers", call. = FALSE)
   }
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -252,7 +254,7 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                          main = NULL, ...) {
   level <- check_level(level)
   if (!is.numeric(flat_level) || length(flat_level) != 1 ||
-      !(flat_level > 0 && flat_level <= 1))
+      is.na(flat_level) || !(flat_level > 0 && flat_level <= 1))
     stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
   grid <- check_count(grid, "grid", min = 2)
   # The data x join the grid so that steps and knots fall on grid points.
