@@ -67,6 +67,9 @@ fuzz_batch <- function(calls, timeout) {
 }
 
 fuzz_arg_names <- c(names(formals(monofit:::monofit_fit)),
+                    names(formals(monofit:::predict.monofit)),
+                    names(formals(monofit:::summary.monofit)),
+                    names(formals(monofit:::plot.monofit)),
                     names(formals(monofit::monofit_prior)),
                     "x", "y", "formula", "data", "subset", "na.action", "...")
 
@@ -76,9 +79,15 @@ fuzz_r_errors <- c("^unused argument", "^'data' must be",
                    "^object '[^']+' (of mode 'function' was )?not found",
                    "^object '[^']+' of mode 'function' was not found")
 
+# A method's result, for fuzz_answer(): its numbers must be finite, except
+# for NA where `na_ok` (a missing or infinite x asked for asks for NA).
+fuzz_value <- function(value, na_ok = FALSE)
+  structure(list(value = value, na_ok = na_ok), class = "fuzz_value")
+
 # Classifies one call, in the child: "error" (the message leads with the
 # arguments it is about, after a "chain N: " when one chain failed), "R error"
-# (one of R's own, above), "fit" (every draw finite), or a failure.
+# (one of R's own, above), "fit" (every draw finite), "value" (a method's
+# result, finite as fuzz_value() asks), or a failure.
 fuzz_answer <- function(call) {
   warned <- character(0)
   fit <- withCallingHandlers(
@@ -97,6 +106,16 @@ fuzz_answer <- function(call) {
       else if (any(vapply(fuzz_r_errors, grepl, NA, body))) "R error"
       else "unclear error"
     return(list(outcome = outcome, message = msg, warnings = warned))
+  }
+  if (inherits(fit, "fuzz_value")) {
+    v <- rapply(list(fit$value), as.double, classes = c("numeric", "integer"),
+                how = "unlist")
+    bad <- is.nan(v) | is.infinite(v) | (is.na(v) & !fit$na_ok)
+    if (any(bad))
+      return(list(outcome = "non-finite value",
+                  message = sprintf("%d of %d values not finite", sum(bad),
+                                    length(v)), warnings = warned))
+    return(list(outcome = "value", message = "", warnings = warned))
   }
   if (!inherits(fit, "monofit"))
     return(list(outcome = "not a fit", message = class(fit)[1],
@@ -293,6 +312,85 @@ test_that("bad input to monofit() gives a clear error or a finite fit", {
   if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
     saveRDS(list(calls = names(calls), answers = answers),
             Sys.getenv("MONOFIT_FUZZ_REPORT"))
+  }
+})
+
+test_that("bad input to the methods of a fit gives a clear error or finite values", {
+  skip_on_os("windows")
+  set.seed(12)
+  d <- data.frame(u = sort(runif(30, 0, 10)))
+  d$v <- log1p(d$u) + rnorm(30, 0, 0.2)
+  fits <- list(
+    default = monofit(d$u, d$v, iter = 60, burnin = 20, chains = 2, seed = 1,
+                      progress = FALSE),
+    formula = monofit(v ~ u, data = d, iter = 60, burnin = 20, chains = 2,
+                      seed = 1, progress = FALSE))
+  newdata_bad <- list(
+    na = NA, nan = NaN, inf = Inf, minus_inf = -Inf, huge = 1e300,
+    minus_huge = -1e300, tiny = 1e-300, beyond = c(-1e6, 1e6),
+    empty = numeric(0), string = "a", factor = factor(1), true = TRUE,
+    complex = 1i, list = list(1), matrix = matrix(1:4, 2), fun = function() 1,
+    long = seq(0, 10, length.out = 5000))
+  level_bad <- list(zero = 0, one = 1, minus = -0.5, two = 2, na = NA,
+                    nan = NaN, string = "a", vec = c(0.5, 0.9),
+                    empty = numeric(0), tiny = 1e-300,
+                    near_one = 1 - 1e-16)
+  calls <- list()
+  for (f in names(fits)) {
+    fit <- fits[[f]]
+    # the formula fit is asked through a data frame (a list where none fits)
+    wrap <- function(x) {
+      if (f != "formula") return(x)
+      tryCatch(data.frame(u = x), error = function(e) list(u = x))
+    }
+    for (j in names(newdata_bad)) for (iv in c("none", "credible", "prediction")) {
+      nd <- newdata_bad[[j]]
+      na_ok <- is.numeric(nd) && any(!is.finite(nd))
+      calls[[sprintf("%s: predict(newdata = %s, interval = %s)", f, j, iv)]] <-
+        bquote(fuzz_value(predict(.(fit), newdata = .(wrap(nd)),
+                                  interval = .(iv)), .(na_ok)))
+    }
+    for (j in names(level_bad)) {
+      calls[[sprintf("%s: predict(level = %s)", f, j)]] <-
+        bquote(fuzz_value(predict(.(fit), interval = "credible",
+                                  level = .(level_bad[[j]]))))
+      calls[[sprintf("%s: summary(level = %s)", f, j)]] <-
+        bquote(fuzz_value(summary(.(fit), level = .(level_bad[[j]]))))
+      calls[[sprintf("%s: plot(flat_level = %s)", f, j)]] <-
+        bquote(fuzz_value({
+          grDevices::pdf(NULL)
+          on.exit(grDevices::dev.off())
+          plot(.(fit), flat_level = .(level_bad[[j]]))
+        }))
+    }
+    for (j in names(newdata_bad)) {
+      # summary() works out R-hat and effective sizes at every point, about
+      # a millisecond and a half each: its long case is shorter
+      at <- if (j == "long") seq(0, 10, length.out = 50) else newdata_bad[[j]]
+      calls[[sprintf("%s: summary(at = %s)", f, j)]] <-
+        bquote(fuzz_value(summary(.(fit), at = .(at))))
+      calls[[sprintf("%s: plot(grid = %s)", f, j)]] <-
+        bquote(fuzz_value({
+          grDevices::pdf(NULL)
+          on.exit(grDevices::dev.off())
+          plot(.(fit), grid = .(newdata_bad[[j]]))
+        }))
+    }
+    calls[[paste0(f, ": predict(interval = 'a')")]] <-
+      bquote(fuzz_value(predict(.(fit), interval = "a")))
+    calls[[paste0(f, ": predict(newdata, no column)")]] <-
+      bquote(fuzz_value(predict(.(fit), newdata = data.frame(z = 1))))
+  }
+  answers <- fuzz_batch(calls, timeout = 30)
+  outcome <- vapply(answers, `[[`, "", "outcome")
+  for (i in seq_along(calls)) {
+    expect(outcome[[i]] %in% c("error", "R error", "value"),
+           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
+                   answers[[i]]$message))
+  }
+  if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
+    saveRDS(list(calls = names(calls), answers = answers),
+            paste0(Sys.getenv("MONOFIT_FUZZ_REPORT"), ".methods"))
   }
 })
 
