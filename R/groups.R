@@ -21,7 +21,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
       stop(sprintf("group: \"%s\" is not a column of data", g), call. = FALSE)
     g <- data[[g]]
   }
-  if (is.null(g) || !is.null(dim(g)) || length(g) != nrow(data))
+  if (is.null(g) || !is.atomic(g) || !is.null(dim(g)) || length(g) != nrow(data))
     stop(sprintf("group: must be a column of data or a vector of %d values, one per row",
                  nrow(data)), call. = FALSE)
   if (!is.logical(progress) || length(progress) != 1L || is.na(progress))
