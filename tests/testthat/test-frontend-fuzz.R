@@ -67,6 +67,7 @@ fuzz_batch <- function(calls, timeout) {
 }
 
 fuzz_arg_names <- c(names(formals(monofit:::monofit_fit)),
+                    names(formals(monofit::monofit_groups)),
                     names(formals(monofit:::predict.monofit)),
                     names(formals(monofit:::summary.monofit)),
                     names(formals(monofit:::plot.monofit)),
@@ -79,15 +80,27 @@ fuzz_r_errors <- c("^unused argument", "^'data' must be",
                    "^object '[^']+' (of mode 'function' was )?not found",
                    "^object '[^']+' of mode 'function' was not found")
 
+# "error" when the message leads with the arguments it is about (after a
+# "chain N: " when one chain failed), "R error" for one of R's own above.
+fuzz_error_kind <- function(msg) {
+  body <- sub("^chain [0-9]+: ", "", msg)
+  lead <- regmatches(body, regexpr("^[A-Za-z_.]+(, [A-Za-z_.]+)*:", body))
+  named <- length(lead) == 1 &&
+    all(strsplit(sub(":$", "", lead), ", ")[[1]] %in% fuzz_arg_names)
+  if (named) "error"
+  else if (any(vapply(fuzz_r_errors, grepl, NA, body))) "R error"
+  else "unclear error"
+}
+
 # A method's result, for fuzz_answer(): its numbers must be finite, except
 # for NA where `na_ok` (a missing or infinite x asked for asks for NA).
 fuzz_value <- function(value, na_ok = FALSE)
   structure(list(value = value, na_ok = na_ok), class = "fuzz_value")
 
-# Classifies one call, in the child: "error" (the message leads with the
-# arguments it is about, after a "chain N: " when one chain failed), "R error"
-# (one of R's own, above), "fit" (every draw finite), "value" (a method's
-# result, finite as fuzz_value() asks), or a failure.
+# Classifies one call (or an object already made), in the child: "error" or
+# "R error" (fuzz_error_kind()), "fit" (every draw finite; for many groups,
+# every group a fit or an error entry that names its argument), "value" (a
+# method's result, finite as fuzz_value() asks), or a failure.
 fuzz_answer <- function(call) {
   warned <- character(0)
   fit <- withCallingHandlers(
@@ -98,14 +111,20 @@ fuzz_answer <- function(call) {
     })
   if (inherits(fit, "error")) {
     msg <- conditionMessage(fit)
-    body <- sub("^chain [0-9]+: ", "", msg)
-    lead <- regmatches(body, regexpr("^[A-Za-z_.]+(, [A-Za-z_.]+)*:", body))
-    named <- length(lead) == 1 &&
-      all(strsplit(sub(":$", "", lead), ", ")[[1]] %in% fuzz_arg_names)
-    outcome <- if (named) "error"
-      else if (any(vapply(fuzz_r_errors, grepl, NA, body))) "R error"
-      else "unclear error"
-    return(list(outcome = outcome, message = msg, warnings = warned))
+    return(list(outcome = fuzz_error_kind(msg), message = msg,
+                warnings = warned))
+  }
+  if (inherits(fit, "monofit_groups")) {
+    # every group is a fit that passes, or an error entry that names its
+    # argument
+    kinds <- vapply(as.list(fit), function(g) {
+      if (inherits(g, "monofit_error")) fuzz_error_kind(conditionMessage(g))
+      else fuzz_answer(g)$outcome
+    }, "")
+    ok <- kinds %in% c("fit", "error", "R error")
+    return(list(outcome = if (all(ok)) "fit" else "bad group",
+                message = paste(names(kinds)[!ok], kinds[!ok], collapse = "; "),
+                warnings = warned))
   }
   if (inherits(fit, "fuzz_value")) {
     v <- rapply(list(fit$value), as.double, classes = c("numeric", "integer"),
@@ -391,6 +410,64 @@ test_that("bad input to the methods of a fit gives a clear error or finite value
   if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
     saveRDS(list(calls = names(calls), answers = answers),
             paste0(Sys.getenv("MONOFIT_FUZZ_REPORT"), ".methods"))
+  }
+})
+
+test_that("bad input to monofit_groups() gives clear errors or finite fits", {
+  skip_on_os("windows")
+  set.seed(13)
+  n <- 60
+  d <- data.frame(u = runif(n, 0, 10), id = rep(c("a", "b", "c"), each = 20))
+  d$v <- log1p(d$u) + rnorm(n, 0, 0.2)
+  one_bad <- d
+  one_bad$u[d$id == "b"] <- 1  # group b has a constant x
+  tiny <- d[c(1:2, 21:40), ]   # group a has 2 rows
+  group_bad <- list(
+    "group = id" = quote(id), "group = 'id'" = "id", "group = 'nothere'" = "nothere",
+    "group = NA column" = replace(d$id, 5, NA), "group = all NA" = rep(NA, n),
+    "group = too short" = d$id[-1], "group = matrix" = matrix(d$id),
+    "group = one per row" = seq_len(n), "group = factor, empty level" =
+      factor(d$id, levels = c("a", "b", "c", "z")),
+    "group = doubles" = rep(c(0.1, 1e300, -Inf), each = 20),
+    "group = NULL" = NULL, "group = list" = as.list(d$id),
+    "group = function" = function() 1)
+  base <- list(v ~ u, data = d, iter = 40, burnin = 10, chains = 1, seed = 1,
+               progress = FALSE)
+  calls <- list()
+  for (j in names(group_bad)) {
+    args <- c(base, list(group = group_bad[[j]]))
+    calls[[j]] <- as.call(c(quote(monofit::monofit_groups), args))
+  }
+  extra <- list(
+    "data: one group with a constant x" = list(data = one_bad),
+    "data: one group of 2 rows" = list(data = tiny),
+    "data = zero rows" = list(data = d[0, ]),
+    "data = list" = list(data = as.list(d)),
+    "formula = 'a'" = list(formula = "a"),
+    "formula: unknown variable" = list(formula = v ~ nothere),
+    "at = 'a'" = list(at = "a"), "at = Inf" = list(at = Inf),
+    "at = empty" = list(at = numeric(0)), "seed = 'a'" = list(seed = "a"),
+    "cores = 0" = list(cores = 0), "progress = NA" = list(progress = NA),
+    "subset given" = list(subset = TRUE), "iter = -1" = list(iter = -1),
+    "prior bad" = list(prior = list(noise_rate = -1)))
+  for (j in names(extra)) {
+    args <- c(base, list(group = quote(id)))
+    e <- extra[[j]]
+    if (!is.null(e$formula)) args[[1]] <- e$formula
+    e$formula <- NULL
+    args[names(e)] <- e
+    calls[[j]] <- as.call(c(quote(monofit::monofit_groups), args))
+  }
+  answers <- fuzz_batch(calls, timeout = 30)
+  outcome <- vapply(answers, `[[`, "", "outcome")
+  for (i in seq_along(calls)) {
+    expect(outcome[[i]] %in% c("error", "R error", "fit"),
+           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
+                   answers[[i]]$message))
+  }
+  if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
+    saveRDS(list(calls = names(calls), answers = answers),
+            paste0(Sys.getenv("MONOFIT_FUZZ_REPORT"), ".groups"))
   }
 })
 
