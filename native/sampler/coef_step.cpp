@@ -40,7 +40,7 @@
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
-    static bool skippable(const Design &d, const double *coef, int k) {
+static bool skippable(const Design &d, const double *coef, int k) {
   return coef[k] == 0.0 && d.finite[k];
 }
 
