@@ -118,3 +118,20 @@ test_that("a bad cores value is refused before any chain runs", {
                  "^cores: must be", info = name)
   }
 })
+
+test_that("the cluster that cores > 1 starts on Windows, for one call, runs the jobs", {
+  # The same path on any platform: a PSOCK cluster made and stopped inside,
+  # its workers started without R_LIBS.
+  withr::local_preserve_seed()
+  draw <- local(function(job) {
+    set.seed(job)
+    c(job, stats::runif(2))
+  }, new.env(parent = baseenv()))
+  out <- without_r_libs(monofit:::run_jobs(
+    as.list(1:3), draw, list(type = "cluster", cluster = NULL, workers = 2L)))
+  ref <- lapply(1:3, function(job) {
+    set.seed(job)
+    c(job, runif(2))
+  })
+  expect_identical(lapply(out, `[[`, "value"), ref)
+})
