@@ -11,6 +11,14 @@ test_that("every backend draws the same streams and the same fit, and leaves the
   # machines) whose workers see only their own libraries.
   backends <- c(backends, list(future_sequential = "future",
                                future_cluster = "future"))
+  # R CMD check hides the site library from every process it starts
+  # (R_LIBS_SITE=NULL), so there a worker with only its own libraries has no
+  # future package and the cluster plan cannot start.
+  bare_future <- without_r_libs(system2(
+    file.path(R.home("bin"), "Rscript"),
+    c("-e", shQuote("cat(requireNamespace('future', quietly = TRUE))")),
+    stdout = TRUE))
+  if (!identical(bare_future, "TRUE")) backends$future_cluster <- NULL
   # The streams by hand: chain i starts at the i-th consecutive L'Ecuyer-CMRG
   # stream from the seed.
   RNGkind("L'Ecuyer-CMRG")
