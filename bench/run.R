@@ -33,9 +33,16 @@ cat(sprintf("%-6s %5s %4s %10s %10s %8s %10s %8s\n", "data", "n", "M", "plain",
 for (size in list(c(200, 10), c(1000, 50), c(5000, 100))) {
   for (kind in c("sparse", "dense")) {
     d <- bench_data(size[1], size[2], kind)
-    p <- sweeps_per_sec(function(k) run_plain(d, k), min_time = 0.3)
-    e <- sweeps_per_sec(function(k) run_sweeps(d, k, "exact"), min_time = 0.3)
-    f <- sweeps_per_sec(function(k) run_sweeps(d, k, "fast"), min_time = 0.3)
+    # three rounds, the samplers taking turns within each; the median of
+    # each sampler's rounds, so that a burst of load elsewhere on the
+    # machine moves no ratio much
+    r <- replicate(3, c(
+      sweeps_per_sec(function(k) run_plain(d, k), min_time = 0.2),
+      sweeps_per_sec(function(k) run_sweeps(d, k, "exact"), min_time = 0.2),
+      sweeps_per_sec(function(k) run_sweeps(d, k, "fast"), min_time = 0.2)))
+    p <- median(r[1, ])
+    e <- median(r[2, ])
+    f <- median(r[3, ])
     cat(sprintf("%-6s %5d %4d %10.1f %10.1f %8.1f %10.1f %8.1f\n", kind, d$n,
                 d$M, p, e, e / p, f, f / p))
   }
@@ -79,7 +86,8 @@ monofit_ess <- function(d, method, n_iter, burnin) {
     r <- monofit:::isogibbs_run(d$y, d$X, n_iter, 1, burnin, bench_init(d),
                                 bench_prior(d), method = method))))[["elapsed"]]
   q <- figures(d, r$intercept, r$coef, r$noise_var)
-  list(sweeps = n_iter / t, ess = effectiveSize(as.mcmc(q)) / t)
+  list(sweeps = n_iter / t, ess = effectiveSize(as.mcmc(q)) / t,
+       sd_alpha = sd(q[, "alpha"]))
 }
 
 jags_ess <- function(d, n_iter, burnin) {
@@ -101,15 +109,18 @@ jags_ess <- function(d, n_iter, burnin) {
   beta <- s[, paste0("beta[", seq_len(d$M), "]"), drop = FALSE]
   q <- figures(d, s[, "alpha"], beta, s[, "sigma2"])
   list(sweeps = n_iter / t, ess = effectiveSize(as.mcmc(q)) / t,
-       compile = compile)
+       sd_alpha = sd(q[, "alpha"]), compile = compile)
 }
 
 if (requireNamespace("rjags", quietly = TRUE)) {
   suppressPackageStartupMessages(library(rjags))
   cat("\nAgainst JAGS, sparse data: sweeps/s and effective samples per second\n")
-  cat("(monofit: whole run with burn-in; JAGS: sampling only, compilation apart)\n")
-  cat(sprintf("%5s %4s %-14s %9s %9s %9s %9s %9s %9s\n", "n", "M", "sampler",
-              "sweeps/s", "sigma2", "alpha", "f(x.2)", "f(x.5)", "f(x.8)"))
+  cat("(monofit: whole run with burn-in; JAGS: sampling only, compilation apart;\n")
+  cat(" sd(alpha): the chain's own posterior sd of alpha, where a chain that\n")
+  cat(" has not yet explored alpha's posterior shows a smaller one)\n")
+  cat(sprintf("%5s %4s %-14s %9s %9s %9s %9s %9s %9s %9s\n", "n", "M",
+              "sampler", "sweeps/s", "sigma2", "alpha", "f(x.2)", "f(x.5)",
+              "f(x.8)", "sd(alpha)"))
   # long enough that effectiveSize is not fooled by a short chain
   plan <- list(list(n = 200, M = 10, jags = 10000, exact = 100000,
                     fast = 200000),
@@ -121,8 +132,8 @@ if (requireNamespace("rjags", quietly = TRUE)) {
     ex <- monofit_ess(d, "exact", pl$exact, pl$exact %/% 10)
     fa <- monofit_ess(d, "fast", pl$fast, pl$fast %/% 10)
     row <- function(name, r) {
-      cat(sprintf("%5d %4d %-14s %9.1f %s\n", d$n, d$M, name, r$sweeps,
-                  paste(sprintf("%9.1f", r$ess), collapse = " ")))
+      cat(sprintf("%5d %4d %-14s %9.1f %s %9.3f\n", d$n, d$M, name, r$sweeps,
+                  paste(sprintf("%9.1f", r$ess), collapse = " "), r$sd_alpha))
     }
     ratio <- function(name, r) {
       cat(sprintf("%5d %4d %-14s %9.1f %s\n", d$n, d$M, name,
