@@ -233,7 +233,8 @@ fuzz_cases <- function(seed) {
   # priors: every entry of monofit_prior() given each bad value
   prior_bad <- junk[c("null", "na", "nan", "inf", "zero", "minus_one", "huge",
                       "tiny", "string", "two", "empty_num", "true")]
-  for (p in names(formals(monofit::monofit_prior))) for (j in names(prior_bad)) {
+  prior_args <- names(formals(monofit::monofit_prior))
+  for (p in prior_args) for (j in names(prior_bad)) {
     args <- base
     args$prior <- list(prior_bad[[j]])
     names(args$prior) <- p
@@ -252,7 +253,8 @@ fuzz_cases <- function(seed) {
     args$init <- setNames(list(init_bad[[p]][[k]]), p)
     add(sprintf("init$%s = %s", p, deparse(init_bad[[p]][[k]])[1]), args)
   }
-  add("init = function returning 1", modifyList(base, list(init = function(i) 1)))
+  add("init = function returning 1",
+      modifyList(base, list(init = function(i) 1)))
 
   # the schedule: counts that fit together badly
   add("burnin = iter", modifyList(base, list(burnin = 40)))
@@ -276,7 +278,8 @@ fuzz_cases <- function(seed) {
     add(paste0("random ", i, ": ", p1$name, ", ", p2$name), args)
   }
 
-  calls <- lapply(cases, function(args) as.call(c(quote(monofit::monofit), args)))
+  calls <- lapply(cases, function(args)
+    as.call(c(quote(monofit::monofit), args)))
 
   # the formula method: bad formulas and bad data
   d0 <- data.frame(x = x0, y = y0, z = rnorm(n), g = factor(rep(1:3, 10)),
@@ -293,7 +296,8 @@ fuzz_cases <- function(seed) {
   names(fcalls) <- paste("formula", formula_bad)
   data_bad <- list(
     "data = list()" = list(), "data = 1:3" = 1:3, "data = 'a'" = "a",
-    "data = zero rows" = d0[0, ], "data = NA in y" = replace(d0, cbind(3, 2), NA),
+    "data = zero rows" = d0[0, ],
+    "data = NA in y" = replace(d0, cbind(3, 2), NA),
     "data = two rows" = d0[1:2, ], "data = matrix" = as.matrix(d0[, 1:2]))
   dcalls <- lapply(data_bad, function(d)
     bquote(monofit::monofit(y ~ x, data = .(d), iter = 40, burnin = 10,
@@ -334,7 +338,7 @@ test_that("bad input to monofit() gives a clear error or a finite fit", {
   }
 })
 
-test_that("bad input to the methods of a fit gives a clear error or finite values", {
+test_that("bad input to a fit's methods gives a clear error or finite values", {
   skip_on_os("windows")
   set.seed(12)
   d <- data.frame(u = sort(runif(30, 0, 10)))
@@ -362,7 +366,8 @@ test_that("bad input to the methods of a fit gives a clear error or finite value
       if (f != "formula") return(x)
       tryCatch(data.frame(u = x), error = function(e) list(u = x))
     }
-    for (j in names(newdata_bad)) for (iv in c("none", "credible", "prediction")) {
+    intervals <- c("none", "credible", "prediction")
+    for (j in names(newdata_bad)) for (iv in intervals) {
       nd <- newdata_bad[[j]]
       na_ok <- is.numeric(nd) && any(!is.finite(nd))
       calls[[sprintf("%s: predict(newdata = %s, interval = %s)", f, j, iv)]] <-
@@ -423,7 +428,8 @@ test_that("bad input to monofit_groups() gives clear errors or finite fits", {
   one_bad$u[d$id == "b"] <- 1  # group b has a constant x
   tiny <- d[c(1:2, 21:40), ]   # group a has 2 rows
   group_bad <- list(
-    "group = id" = quote(id), "group = 'id'" = "id", "group = 'nothere'" = "nothere",
+    "group = id" = quote(id), "group = 'id'" = "id",
+    "group = 'nothere'" = "nothere",
     "group = NA column" = replace(d$id, 5, NA), "group = all NA" = rep(NA, n),
     "group = too short" = d$id[-1], "group = matrix" = matrix(d$id),
     "group = one per row" = seq_len(n), "group = factor, empty level" =
