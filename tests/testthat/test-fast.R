@@ -103,6 +103,9 @@ test_that("the fast deviance is -2 log-likelihood of the stored state", {
 
 test_that("method names the sampler and nothing else", {
   d <- fast_fixture(30, 4)
-  expect_error(monofit:::isogibbs_run(d$y, d$X, 10, 1, 0, d$init, d$prior,
-                                      method = "quick"), "should be one of")
+  for (bad in list("quick", c("exact", "fast"), NA_character_, 1)) {
+    expect_error(monofit:::isogibbs_run(d$y, d$X, 10, 1, 0, d$init, d$prior,
+                                        method = bad),
+                 "^method: must be \"exact\" or \"fast\"$")
+  }
 })
