@@ -1,9 +1,9 @@
 # Shared pieces of the benchmarks: data on a monotone I-spline basis, the
 # priors, and a timer that repeats a call until it is long enough to measure.
 
-# Data of n points in random order, on the basis a monofit() fit would use
-# (an I-spline basis of M columns) and standardised as monofit() does, with
-# monofit's default prior. "sparse": one smooth step, so most coefficients
+# Data of n points in random order, on the basis a monofit() fit hands to
+# the sampler (an I-spline basis of M columns, each centred) and
+# standardised as monofit() does, with monofit's default prior. "sparse": one smooth step, so most coefficients
 # are zero; "dense": a straight line with little noise, so most are drawn.
 bench_data <- function(n, M, kind = c("sparse", "dense"), seed = 1) {
   kind <- match.arg(kind)
@@ -12,8 +12,8 @@ bench_data <- function(n, M, kind = c("sparse", "dense"), seed = 1) {
   f <- if (kind == "sparse") 2 * plogis((x - 0.5) / 0.03) else 3 * x
   y <- f + rnorm(n, sd = if (kind == "sparse") 0.3 else 0.05)
   X <- monofit:::basis_matrix(monofit:::basis_spec(x, "ispline", M), x)
-  list(x = x, y = (y - mean(y)) / sd(y), X = unname(X), kind = kind, n = n,
-       M = M)
+  X <- sweep(unname(X), 2, colMeans(X))
+  list(x = x, y = (y - mean(y)) / sd(y), X = X, kind = kind, n = n, M = M)
 }
 
 bench_prior <- function(d) unclass(monofit::monofit_prior())

@@ -17,7 +17,8 @@
 #include "host/host.h"
 #include "sampler/sampler.h"
 
-Design design_columns(double **rows, int n, int M, const int *order) {
+Design design_columns(double **rows, int n, int M, const int *order,
+                      const double *base) {
   const size_t nn = n > 0 ? n : 0, MM = M > 0 ? M : 0;
   double *col = (double *)R_alloc(nn * MM, 8);
   double *sxx = (double *)R_alloc(MM, 8);
@@ -30,10 +31,10 @@ Design design_columns(double **rows, int n, int M, const int *order) {
     int fin = 1, first = n, last = -1;
     for (size_t i = 0; i < nn; i++) {
       const double x = rows[order ? order[i] : i][k];
-      c[i] = x;
+      c[i] = base ? x - base[k] : x;
       s = s + x * x;
       if (!R_finite(x)) fin = 0;
-      if (x != 0.0) {
+      if (c[i] != 0.0) {
         if (first == n) first = i;
         last = i;
       }

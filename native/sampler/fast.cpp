@@ -9,18 +9,28 @@
  *  with Sxx_j = sum_i X_ij^2 computed once per call, and E = exp(m^2 / 2V)
  *  (what the exact step's Srr, S1 and bhat reduce to); a new beta_j changes
  *  e by X_ij (beta_j - new beta_j). The sums are regrouped (several
- *  accumulators, the identity above), so the bits, and after a while the
- *  chain, differ from isogibbs's: use it when only the distribution
- *  matters. The residuals are rebuilt from the design every 32 sweeps, so
- *  rounding in the running updates cannot build up.
+ *  accumulators, the identities here), so the bits, and in time the chain,
+ *  differ from isogibbs's: use it when only the distribution matters. The
+ *  residuals are rebuilt from the design every 32 sweeps, so rounding in
+ *  the running updates cannot build up.
+ *
+ *  A column of a monotone basis is constant below its first knot (zero, or
+ *  minus its mean once centred). So each column is stored as its most
+ *  frequent value c_k plus D_ik = X_ik - c_k, the rows are ordered so that
+ *  each D column is zero up to some row (Design.lo) and its sums start
+ *  there, and the residuals are kept as e_i = r_i + s, with one shift s
+ *  for all of them: c_k's part of an update moves s alone, and
+ *    sum_i e_i X_ij = c_j sum_i e_i + sum_i r_i D_ij + s sum_i D_ij.
+ *  Measured at (n, M) = (1000, 50) on centred columns: 1.3 (sparse fit) to
+ *  1.5 (dense) times the sweeps per second of whole columns.
  *
  *  RNG use, per sweep, as in isogibbs: Rf_rgamma (sigma^2), Rf_rnorm
  *  (alpha), per coefficient Rf_runif(0, 1) and, when drawn, rtnorm's draws,
  *  Rf_rgamma (tau^2), Rf_rbeta (pi).
  *
- *  Working memory: the Design, the order of the observations and four
- *  vectors of n, from R_alloc once per call; nothing is allocated during
- *  the sweeps.
+ *  Working memory: the Design, the order of the observations, five vectors
+ *  of n and three of M, from R_alloc once per call; nothing is allocated
+ *  during the sweeps.
  */
 #include "arrays/arrays.h"
 #include "console/console.h"
@@ -47,6 +57,22 @@ static double dot(const double *a, const double *b, int n) {
   }
   for (; i < n; i++) s0 = s0 + a[i] * b[i];
   return ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
+}
+
+/* sum_i (a_i + s)^2, likewise with four accumulators. */
+static double sum_sq(const double *a, double s, int n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double a0 = a[i] + s, a1 = a[i + 1] + s;
+    const double a2 = a[i + 2] + s, a3 = a[i + 3] + s;
+    s0 = s0 + a0 * a0;
+    s1 = s1 + a1 * a1;
+    s2 = s2 + a2 * a2;
+    s3 = s3 + a3 * a3;
+  }
+  for (; i < n; i++) s0 = s0 + (a[i] + s) * (a[i] + s);
+  return (s0 + s1) + (s2 + s3);
 }
 
 /* sum_i a_i, likewise with four accumulators. */
@@ -78,6 +104,26 @@ static void axpy(double *e, const double *x, double c, int n) {
   for (; i < n; i++) e[i] = e[i] + x[i] * c;
 }
 
+/* The most frequent value of the n values in v (sorted in place); 0 when
+ * any of them is not finite. */
+static double most_frequent(double *v, int n) {
+  for (int i = 0; i < n; i++)
+    if (!R_finite(v[i])) return 0.0;
+  R_rsort(v, n);
+  double best = n > 0 ? v[0] : 0.0;
+  int best_run = 0;
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && v[j] == v[i]) j++;
+    if (j - i > best_run) {
+      best_run = j - i;
+      best = v[i];
+    }
+    i = j;
+  }
+  return best;
+}
+
 extern "C" void isogibbs_fast(
     int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef, double *y,
     double *design, double *coef, double *slab_var, double *slab_shape,
@@ -90,63 +136,72 @@ extern "C" void isogibbs_fast(
   const int T = *n_iter, n = *n_obs, M = *n_coef;
   const int cadence = T <= 99 ? 1 : T / 50;
   double **X = R_Data2Matrix(design, n, M);
-  /* Every sum runs over all observations alike, so their order is free:
-   * rows with more zeros come first. On a monotone basis each column is
-   * then zero up to some row (a column of a basis rising in x is zero below
-   * its first knot), and its sums start there (Design.lo, .hi): 2.2 times
-   * the sweeps per second at (n, M) = (1000, 50), whatever the order of the
-   * data. */
+
+  /* c_k, then the rows with the most values at their c_k first (every sum
+   * runs over all observations alike, so their order is free) */
+  double *base = R_Vector(M), *key = R_Vector(n), *yo = R_Vector(n);
+  for (int k = 0; k < M; k++) {
+    for (int i = 0; i < n; i++) key[i] = X[i][k];
+    base[k] = most_frequent(key, n);
+  }
   int *order = (int *)R_alloc(n, 8);
-  double *key = R_Vector(n), *yo = R_Vector(n);
   for (int i = 0; i < n; i++) {
-    int nz = 0;
-    for (int k = 0; k < M; k++) nz += X[i][k] != 0.0;
-    key[i] = nz;
+    int off = 0;
+    for (int k = 0; k < M; k++) off += X[i][k] != base[k];
+    key[i] = off;
     order[i] = i;
   }
   rsort_with_index(key, order, n);
   for (int i = 0; i < n; i++) yo[i] = y[order[i]];
   y = yo;
-  Design d = design_columns(X, n, M, order);
-  double *fit = R_Vector(n); /* sum_k X_ik beta_k */
-  double *e = R_Vector(n);   /* y_i - alpha - fit_i, kept current */
+  Design d = design_columns(X, n, M, order, base);
+  double *dsum = R_Vector(M); /* sum_i D_ik */
+  for (int k = 0; k < M; k++)
+    dsum[k] = sum(d.col + (size_t)k * n + d.lo[k], d.hi[k] - d.lo[k]);
+  double *fit = R_Vector(n); /* sum_k D_ik beta_k */
+  double *r = R_Vector(n);   /* e_i - s */
+  double s = 0, rsum = 0;    /* the shift, and sum_i r_i */
 
   ProgressBar(0, T);
   GetRNGstate();
   long stored = 0;
   for (int t = 1; t <= T; t++) {
     /* (a) noise variance. Every 32 sweeps the residuals are rebuilt from
-     * the design, so rounding in the running updates cannot build up; in
-     * between they run on (1.15 times the sweeps per second of rebuilding
-     * every sweep at (n, M) = (1000, 50)). */
+     * the design; in between they run on (1.15 times the sweeps per second
+     * of rebuilding every sweep at (n, M) = (1000, 50)). */
     const double alpha0 = *intercept;
     if (t % 32 == 1) {
       for (int i = 0; i < n; i++) fit[i] = 0.0;
       add_terms(d, coef, active_columns(d, coef, 0), fit, fit);
-      for (int i = 0; i < n; i++) e[i] = (y[i] - alpha0) - fit[i];
+      double c = 0;
+      for (int k = 0; k < M; k++) c = c + coef[k] * base[k];
+      s = -c;
+      for (int i = 0; i < n; i++) r[i] = (y[i] - alpha0) - fit[i];
+      rsum = sum(r, n);
     }
-    double ssr = dot(e, e, n);
+    double ssr = sum_sq(r, s, n);
     *noise_var =
         1 / Rf_rgamma(0.5 * n + *noise_shape, 1 / (0.5 * ssr + *noise_rate));
     const double sigma2 = *noise_var;
 
     /* (b) intercept: sum_i (y_i - fit_i) = sum_i e_i + n alpha */
-    double rbar = (sum(e, n) + n * alpha0) / n;
+    double rbar = ((rsum + n * s) + n * alpha0) / n;
     double prec = 1 / *intercept_var + n / sigma2;
     double mean =
         (*intercept_mean / *intercept_var + (rbar * n) / sigma2) / prec;
     const double alpha = Rf_rnorm(mean, sqrt(1 / prec));
     *intercept = alpha;
-    const double shift = alpha0 - alpha;
-    for (int i = 0; i < n; i++) e[i] = e[i] + shift;
+    s = s + (alpha0 - alpha);
 
     /* (c) coefficients, each from the running residuals */
     const double tau2 = *slab_var, pi0 = *zero_prob;
     for (int j = 0; j < M; j++) {
       const int lo = d.lo[j], len = d.hi[j] - d.lo[j];
-      const double *x = d.col + (size_t)j * n;
+      const double *x = d.col + (size_t)j * n; /* D_ij */
       const double old = coef[j], Sxx = d.sxx[j];
-      const double Sxr = dot(e + lo, x + lo, len) + old * Sxx;
+      const double ex =
+          (base[j] * (rsum + n * s) + dot(r + lo, x + lo, len)) + s * dsum[j];
+      const double Sxr = ex + old * Sxx;
       const double bhat = Sxr / Sxx;
       const double v = sigma2 / Sxx;
       const double m = (tau2 * bhat) / (v + tau2);
@@ -167,7 +222,11 @@ extern "C" void isogibbs_fast(
       }
       coef[j] = b;
       const double delta = old - b;
-      if (delta != 0.0) axpy(e + lo, x + lo, delta, len);
+      if (delta != 0.0) {
+        s = s + base[j] * delta;
+        axpy(r + lo, x + lo, delta, len);
+        rsum = rsum + dsum[j] * delta;
+      }
     }
 
     /* (d) slab variance, (e) zero probability, as in isogibbs */
@@ -186,7 +245,7 @@ extern "C" void isogibbs_fast(
     /* (f) storage; the deviance in closed form from the residuals */
     if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
       deviance_draws[stored] =
-          2 * n * M_LN_SQRT_2PI + n * log(sigma2) + dot(e, e, n) / sigma2;
+          2 * n * M_LN_SQRT_2PI + n * log(sigma2) + sum_sq(r, s, n) / sigma2;
       intercept_draws[stored] = alpha;
       for (int k = 0; k < M; k++) {
         coef_draws[stored * M + k] = coef[k];

@@ -76,7 +76,7 @@ extern "C" void isogibbs(
   double **X = R_Data2Matrix(design, n, M);
   double *resid = R_Vector(n); /* one R_alloc(n, 8) */
   /* The rest of the per-call working memory; nothing is allocated later. */
-  Design d = design_columns(X, n, M, 0);
+  Design d = design_columns(X, n, M, 0, 0);
   double *prefix = R_Vector(n); /* sum_k X_ik beta_k from +0 */
   double *mu = R_Vector(n);     /* alpha + sum_k X_ik beta_k */
 

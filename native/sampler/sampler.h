@@ -20,13 +20,15 @@ struct Design {
   const double *col;  /* column-major copy: X_ik at col[k * n + i] */
   const double *sxx;  /* sum_i X_ik^2 of each column, i ascending */
   const int *finite;  /* 1 when every value of column k is finite */
-  const int *lo, *hi; /* X_ik == 0 for i < lo[k] and i >= hi[k] */
+  const int *lo, *hi; /* col is 0 for i < lo[k] and i >= hi[k] */
   int *active;        /* scratch: M column indices */
 };
 
 /* Builds the Design of an n x M row-major design from R_alloc memory; its
- * row i is rows[order[i]], or rows[i] when order is null. */
-Design design_columns(double **rows, int n, int M, const int *order);
+ * row i is rows[order[i]], or rows[i] when order is null. With base not
+ * null, col holds X_ik - base[k] (sxx and finite still describe X). */
+Design design_columns(double **rows, int n, int M, const int *order,
+                      const double *base);
 
 /* Columns whose term X_ik beta_k can change a running sum: a finite X_ik
  * times a zero beta_k adds a signed zero, which leaves a sum that started

@@ -4,10 +4,12 @@
 # 95% quantiles of alpha, sigma^2, pi and f at three points agree within
 # Monte Carlo error, with effective sample sizes from coda.
 
-fast_fixture <- function(n = 200, M = 10) {
+fast_fixture <- function(n = 200, M = 10, centred = FALSE) {
   set.seed(21)
   x <- sort(runif(n))
   X <- matrix(as.double(splines2::iSpline(x, df = M, intercept = TRUE)), n, M)
+  # centred as monofit() hands it over: no column has a zero left
+  if (centred) X <- sweep(X, 2, colMeans(X))
   y <- 2 * plogis((x - 0.5) / 0.05) + rnorm(n, 0, 0.3)
   # the rows in another order: the fast mode must not rely on sorted data
   p <- sample(n)
@@ -30,27 +32,30 @@ fast_run <- function(d, method, seed, n_iter = 40000) {
 }
 
 test_that("the fast mode agrees in distribution with the exact sampler", {
-  d <- fast_fixture()
-  a <- fast_run(d, "exact", 1)
-  b <- fast_run(d, "fast", 2)
   z <- 4 # Monte Carlo errors allowed
-  for (q in colnames(a)) {
-    ess_a <- coda::effectiveSize(a[, q])
-    ess_b <- coda::effectiveSize(b[, q])
-    se <- sqrt(var(a[, q]) / ess_a + var(b[, q]) / ess_b)
-    expect_lt(abs(mean(a[, q]) - mean(b[, q])), z * se,
-              label = paste("mean of", q))
-    # a quantile compared on the probability scale: the share of one chain
-    # below the other's quantile, against its binomial error at the ESS of
-    # the indicator
-    for (p in c(0.05, 0.95)) {
-      qb <- quantile(b[, q], p, names = FALSE)
-      ia <- as.numeric(a[, q] < qb)
-      ib <- as.numeric(b[, q] < qb)
-      se_p <- sqrt(p * (1 - p) * (1 / coda::effectiveSize(ia) +
-                                  1 / coda::effectiveSize(ib)))
-      expect_lt(abs(mean(ia) - p), z * se_p,
-                label = sprintf("%g quantile of %s", p, q))
+  for (centred in c(FALSE, TRUE)) {
+    d <- fast_fixture(centred = centred)
+    a <- fast_run(d, "exact", 1)
+    b <- fast_run(d, "fast", 2)
+    for (q in colnames(a)) {
+      name <- paste(q, if (centred) "(centred)" else "(raw)")
+      ess_a <- coda::effectiveSize(a[, q])
+      ess_b <- coda::effectiveSize(b[, q])
+      se <- sqrt(var(a[, q]) / ess_a + var(b[, q]) / ess_b)
+      expect_lt(abs(mean(a[, q]) - mean(b[, q])), z * se,
+                label = paste("mean of", name))
+      # a quantile compared on the probability scale: the share of one
+      # chain below the other's quantile, against its binomial error at the
+      # ESS of the indicator
+      for (p in c(0.05, 0.95)) {
+        qb <- quantile(b[, q], p, names = FALSE)
+        ia <- as.numeric(a[, q] < qb)
+        ib <- as.numeric(b[, q] < qb)
+        se_p <- sqrt(p * (1 - p) * (1 / coda::effectiveSize(ia) +
+                                    1 / coda::effectiveSize(ib)))
+        expect_lt(abs(mean(ia) - p), z * se_p,
+                  label = sprintf("%g quantile of %s", p, name))
+      }
     }
   }
 })
@@ -90,7 +95,7 @@ test_that("the fast mode keeps the run's layout in every corner", {
 })
 
 test_that("the fast deviance is -2 log-likelihood of the stored state", {
-  d <- fast_fixture(80, 8)
+  d <- fast_fixture(80, 8, centred = TRUE)
   set.seed(4)
   invisible(capture.output(r <- monofit:::isogibbs_run(
     d$y, d$X, 30, 10, 0, d$init, d$prior, method = "fast")))
