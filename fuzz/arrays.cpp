@@ -9,10 +9,11 @@
  *  checked too: allocated rows follow each other without gaps, view rows
  *  point into the caller's block, initialised values carry the fill's bits.
  */
+#include "arrays/arrays.h"
+
 #include <cstdint>
 #include <vector>
 
-#include "arrays/arrays.h"
 #include "harness.h"
 
 static void fill_rows(double **rows, int nrow, int ncol) {
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int i = 0; i < n; i++) expect(v[i] == i, "vector values overlap");
 
   v = R_VectorInit(n, value);
-  for (int i = 0; i < n; i++) expect(same_bits(&v[i], &value, 1), "R_VectorInit");
+  for (int i = 0; i < n; i++)
+    expect(same_bits(&v[i], &value, 1), "R_VectorInit");
 
   double **m = R_Matrix(nrow, ncol);
   if (nrow > 0) check_layout(m, m[0], nrow, ncol);

@@ -45,16 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   Reals own(k), centred(k);
   for (int i = 0; i < k; i++) centred[i] = x[i] - mean[i];
-  double *scratch = alias == 0 ? own.data()
+  double *scratch = alias == 0   ? own.data()
                     : alias == 1 ? x.data()
                                  : mean.data();
-  volatile double d = dmvnorm(x.data(), mean.data(), mat.data(), n, logdet,
-                              scratch, give_log);
+  volatile double d =
+      dmvnorm(x.data(), mean.data(), mat.data(), n, logdet, scratch, give_log);
   (void)d;
 
   expect(same_bits(scratch, centred.data(), k), "scratch is not x - mean");
   if (alias != 1) expect(same_bits(x.data(), x0.data(), k), "x changed");
-  if (alias != 2) expect(same_bits(mean.data(), mean0.data(), k), "mean changed");
+  if (alias != 2)
+    expect(same_bits(mean.data(), mean0.data(), k), "mean changed");
   expect(same_bits(y.data(), y0.data(), k), "y changed");
   expect(same_bits(mat.data(), mat0.data(), (long)k * k), "mat changed");
   for (int i = 0; i < k; i++)

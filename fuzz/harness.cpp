@@ -2,9 +2,10 @@
  *  Embedded R for the fuzz targets, and the input reader.
  *
  *  R starts once, in LLVMFuzzerInitialize, as "R --vanilla --silent
- *  --no-save", without its signal handlers (the sanitizers and libFuzzer's
- *  own timeout keep theirs) and without its C stack check (ASan's stack
- *  frames are larger than R expects).
+ *  --no-save", without its signal handlers, so that the sanitizers' and
+ *  libFuzzer's own (its -timeout alarm among them) stay in place, and
+ *  without its C stack check, which no call here needs: none goes back
+ *  into R's evaluator but set.seed.
  */
 #include "harness.h"
 
@@ -25,7 +26,8 @@
 #error "build with -DMONOFIT_R_HOME=\"$(R RHOME)\""
 #endif
 
-static SEXP set_seed_call;  // set.seed(<seed>), its argument rewritten per input
+static SEXP
+    set_seed_call;  // set.seed(<seed>), its argument rewritten per input
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setenv("R_HOME", MONOFIT_R_HOME, 0);
@@ -35,8 +37,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
                   const_cast<char *>("--no-save")};
   Rf_initEmbeddedR(4, argv);
   R_CStackLimit = static_cast<uintptr_t>(-1);
-  set_seed_call = Rf_lang2(Rf_install("set.seed"), Rf_ScalarInteger(0));
+  SEXP seed = PROTECT(Rf_ScalarInteger(0));
+  set_seed_call = Rf_lang2(Rf_install("set.seed"), seed);
   R_PreserveObject(set_seed_call);
+  UNPROTECT(1);
   return 0;
 }
 
@@ -53,13 +57,13 @@ int input_count(Input *in, int lo, int hi) {
 static const double inf = std::numeric_limits<double>::infinity();
 static const double nan_ = std::numeric_limits<double>::quiet_NaN();
 
-/* 1.4e154 and above: x * x overflows. 37.5 and beyond: the normal tail
- * underflows to 0. */
+/* 1.4e154 and above: x * x overflows. Near 37.5 the normal density and
+ * tail reach the bottom of the double range. */
 static const double special[32] = {
-    0.0,      -0.0,     1.0,     -1.0,     0.5,     -0.5,     2.0,    4.0,
-    1e-300,   -1e-300,  5e-324,  -5e-324,  DBL_MIN, DBL_MAX,  -DBL_MAX, 1e8,
-    -1e8,     1e10,     1e154,   1.4e154,  -1.4e154, 1e200,   1e300,  -1e300,
-    1e308,    inf,      -inf,    nan_,     -nan_,   1e-8,     37.5,   -37.5};
+    0.0,    -0.0,    1.0,    -1.0,    0.5,      -0.5,    2.0,      4.0,
+    1e-300, -1e-300, 5e-324, -5e-324, DBL_MIN,  DBL_MAX, -DBL_MAX, 1e8,
+    -1e8,   1e10,    1e154,  1.4e154, -1.4e154, 1e200,   1e300,    -1e300,
+    1e308,  inf,     -inf,   nan_,    -nan_,    1e-8,    37.5,     -37.5};
 
 double input_real(Input *in) {
   uint8_t tag = next_byte(in);

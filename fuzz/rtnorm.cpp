@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const void *vmax = r_begin(&in);
   double x = rtnorm(mean, sd, lower, upper);
   r_end(vmax);
-  bool limits = std::isfinite(mean) && std::isfinite(sd) && sd > 0 &&
-                !(std::isfinite(lower) && std::isfinite(upper) && lower > upper);
+  bool limits =
+      std::isfinite(mean) && std::isfinite(sd) && sd > 0 &&
+      !(std::isfinite(lower) && std::isfinite(upper) && lower > upper);
   if (limits && std::isfinite(x)) {
     double tol = 1e-9 * (std::fabs(mean) + std::fabs(x) + sd);
     if (std::isfinite(lower)) expect(x >= lower - tol, "draw below lower");
