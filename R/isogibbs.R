@@ -22,7 +22,8 @@ stored_draws <- function(n_iter, thin, burnin) {
 # wholly from the first zero-or-draw decision that those bits tip. Use it
 # for long runs where only the distribution matters.
 isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
-                         method = "exact") {
+                         method = c("exact", "fast")) {
+  if (identical(method, c("exact", "fast"))) method <- "exact"
   if (!is.character(method) || length(method) != 1 || is.na(method) ||
       !method %in% c("exact", "fast"))
     stop("method: must be \"exact\" or \"fast\"", call. = FALSE)

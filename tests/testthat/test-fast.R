@@ -108,7 +108,7 @@ test_that("the fast deviance is -2 log-likelihood of the stored state", {
 
 test_that("method names the sampler and nothing else", {
   d <- fast_fixture(30, 4)
-  for (bad in list("quick", c("exact", "fast"), NA_character_, 1)) {
+  for (bad in list("quick", c("fast", "exact"), NA_character_, 1)) {
     expect_error(monofit:::isogibbs_run(d$y, d$X, 10, 1, 0, d$init, d$prior,
                                         method = bad),
                  "^method: must be \"exact\" or \"fast\"$")
