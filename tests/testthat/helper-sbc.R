@@ -93,13 +93,3 @@ sbc_pvalues <- function(ranks, L = 99, bins = 10) {
   })
 }
 
-# The isogibbs_run methods present in this build: those it names whose
-# native routine is registered.
-sbc_methods <- function() {
-  m <- formals(monofit:::isogibbs_run)$method
-  if (is.null(m)) return("exact")
-  ns <- asNamespace("monofit")
-  routine <- c(exact = "C_isogibbs", fast = "C_isogibbs_fast")
-  Filter(function(x) !is.na(routine[x]) && exists(routine[[x]], envir = ns),
-         eval(m))
-}

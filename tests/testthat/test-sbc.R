@@ -9,8 +9,6 @@
 
 for (method in c("exact", "fast")) {
   test_that(paste(method, "sampler: true values rank uniformly among draws"), {
-    skip_if_not(method %in% sbc_methods(),
-                paste("isogibbs_run has no method", dQuote(method)))
     seed <- c(exact = 7, fast = 8)[[method]]
     ranks <- sbc_run(400, seed = seed, L = 99, thin = 10, method = method)
     p <- sbc_pvalues(ranks, L = 99, bins = 10)
