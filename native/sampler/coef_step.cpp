@@ -15,9 +15,8 @@
  *
  *  RNG use, per coefficient: Rf_runif(0, 1), then, when the coefficient is
  *  drawn, the draws of rtnorm(m, sqrt V, 0, +Inf).
- *
- *  A NaN P0 fails the test u < P0 and so draws the coefficient: a NaN never
- *  sets a coefficient to zero.
+ *  The decision itself is spike_or_slab (steps.cpp): a NaN never sets a
+ *  coefficient to zero.
  *
  *  Every sum is the one of the plain loop nest, term for term in the same
  *  order; only work whose result is known is left out. Each device below
@@ -38,7 +37,6 @@
  */
 #include "host/host.h"
 #include "sampler/sampler.h"
-#include "variates/variates.h"
 
 static bool skippable(const Design &d, const double *coef, int k) {
   return coef[k] == 0.0 && d.finite[k];
@@ -97,19 +95,7 @@ void update_coefficients(const Design &d, const CoefStep &s) {
     const double L =
         Srr / (2 * sigma2) -
         ((S1 / (2 * sigma2) + (bhat * bhat) / (2 * v)) - (m * m) / (2 * V));
-    const double E = exp(L);
-    const double sdV = sqrt(V);
-    const double tail = Rf_pnorm5(0, m, sdV, 0, 0);
-    const double w = (tail * (2 * sqrt(V / tau2) * E)) * (1 - pi0);
-    const double u = Rf_runif(0, 1);
-    const double P0 = pi0 / (w + pi0);
-    if (u < P0) {
-      s.zero_flags[j] = 1;
-      coef[j] = 0.0;
-    } else {
-      s.zero_flags[j] = 0;
-      coef[j] = rtnorm(m, sdV, 0, R_PosInf);
-    }
+    coef[j] = spike_or_slab(m, V, exp(L), tau2, pi0, &s.zero_flags[j]);
 
     const bool skip_j = skippable(d, coef, j);
     if (!skip_j) {

@@ -36,7 +36,6 @@
 #include "console/console.h"
 #include "host/host.h"
 #include "sampler/sampler.h"
-#include "variates/variates.h"
 
 /* sum_i a_i b_i over eight accumulators, so that the adds do not wait on
  * each other; named scalars (an array would stay in memory), which the
@@ -164,7 +163,9 @@ extern "C" void isogibbs_fast(
 
   ProgressBar(0, T);
   GetRNGstate();
-  long stored = 0;
+  Draws out = {
+      coef_draws,      slab_var_draws, zero_prob_draws, noise_var_draws,
+      intercept_draws, deviance_draws, zero_flag_draws, 0};
   for (int t = 1; t <= T; t++) {
     /* (a) noise variance. Every 32 sweeps the residuals are rebuilt from
      * the design; in between they run on (1.15 times the sweeps per second
@@ -180,16 +181,13 @@ extern "C" void isogibbs_fast(
       rsum = sum(r, n);
     }
     double ssr = sum_sq(r, s, n);
-    *noise_var =
-        1 / Rf_rgamma(0.5 * n + *noise_shape, 1 / (0.5 * ssr + *noise_rate));
+    *noise_var = draw_noise_var(n, ssr, *noise_shape, *noise_rate);
     const double sigma2 = *noise_var;
 
     /* (b) intercept: sum_i (y_i - fit_i) = sum_i e_i + n alpha */
     double rbar = ((rsum + n * s) + n * alpha0) / n;
-    double prec = 1 / *intercept_var + n / sigma2;
-    double mean =
-        (*intercept_mean / *intercept_var + (rbar * n) / sigma2) / prec;
-    const double alpha = Rf_rnorm(mean, sqrt(1 / prec));
+    const double alpha =
+        draw_intercept(n, rbar, sigma2, *intercept_mean, *intercept_var);
     *intercept = alpha;
     s = s + (alpha0 - alpha);
 
@@ -207,19 +205,7 @@ extern "C" void isogibbs_fast(
       const double m = (tau2 * bhat) / (v + tau2);
       const double V = (v * tau2) / (v + tau2);
       const double E = exp((m * m) / (2 * V));
-      const double sdV = sqrt(V);
-      const double tail = Rf_pnorm5(0, m, sdV, 0, 0);
-      const double w = (tail * (2 * sqrt(V / tau2) * E)) * (1 - pi0);
-      const double u = Rf_runif(0, 1);
-      const double P0 = pi0 / (w + pi0);
-      double b;
-      if (u < P0) {
-        zero_flags[j] = 1;
-        b = 0.0;
-      } else {
-        zero_flags[j] = 0;
-        b = rtnorm(m, sdV, 0, R_PosInf);
-      }
+      const double b = spike_or_slab(m, V, E, tau2, pi0, &zero_flags[j]);
       coef[j] = b;
       const double delta = old - b;
       if (delta != 0.0) {
@@ -230,31 +216,15 @@ extern "C" void isogibbs_fast(
     }
 
     /* (d) slab variance, (e) zero probability, as in isogibbs */
-    int G = 0;
-    double Q = 0;
-    for (int k = 0; k < M; k++)
-      if (coef[k] != 0.0) {
-        G++;
-        Q = Q + coef[k] * coef[k];
-      }
-    *slab_var =
-        1 / Rf_rgamma(0.5 * G + *slab_shape, 1 / (0.5 * Q + *slab_rate));
-    *zero_prob =
-        Rf_rbeta(static_cast<double>(M - G) + *zero_prob_a, G + *zero_prob_b);
+    draw_slab_and_zero_prob(coef, M, slab_var, *slab_shape, *slab_rate,
+                            zero_prob, *zero_prob_a, *zero_prob_b);
 
     /* (f) storage; the deviance in closed form from the residuals */
     if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
-      deviance_draws[stored] =
+      double dev =
           2 * n * M_LN_SQRT_2PI + n * log(sigma2) + sum_sq(r, s, n) / sigma2;
-      intercept_draws[stored] = alpha;
-      for (int k = 0; k < M; k++) {
-        coef_draws[stored * M + k] = coef[k];
-        zero_flag_draws[stored * M + k] = zero_flags[k];
-      }
-      zero_prob_draws[stored] = *zero_prob;
-      noise_var_draws[stored] = sigma2;
-      slab_var_draws[stored] = *slab_var;
-      stored++;
+      store_draw(out, M, dev, alpha, coef, zero_flags, *zero_prob, sigma2,
+                 *slab_var);
     }
 
     /* (g) progress */

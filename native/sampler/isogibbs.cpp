@@ -89,7 +89,9 @@ extern "C" void isogibbs(
     for (int i = 0; i < n; i++) prefix[i] = 0.0;
     add_terms(d, coef, active_columns(d, coef, 0), prefix, prefix);
   }
-  long stored = 0;
+  Draws out = {
+      coef_draws,      slab_var_draws, zero_prob_draws, noise_var_draws,
+      intercept_draws, deviance_draws, zero_flag_draws, 0};
   for (int t = 1; t <= T; t++) {
     /* (a) noise variance, from the previous alpha and beta */
     if (!mu_current) fitted(d, *intercept, coef, mu);
@@ -98,17 +100,14 @@ extern "C" void isogibbs(
       double e = y[i] - mu[i];
       ssr = ssr + e * e;
     }
-    *noise_var =
-        1 / Rf_rgamma(0.5 * n + *noise_shape, 1 / (0.5 * ssr + *noise_rate));
+    *noise_var = draw_noise_var(n, ssr, *noise_shape, *noise_rate);
 
     /* (b) intercept, from the mean residual of the coefficients' fit */
     double sr = 0;
     for (int i = 0; i < n; i++) sr = sr + (y[i] - prefix[i]);
     double rbar = sr / n;
-    double prec = 1 / *intercept_var + n / *noise_var;
-    double mean =
-        (*intercept_mean / *intercept_var + (rbar * n) / *noise_var) / prec;
-    *intercept = Rf_rnorm(mean, sqrt(1 / prec));
+    *intercept =
+        draw_intercept(n, rbar, *noise_var, *intercept_mean, *intercept_var);
 
     /* (c) coefficients, with the tau^2 and pi of the previous sweep; leaves
      * the new fit from +0 in prefix */
@@ -119,20 +118,9 @@ extern "C" void isogibbs(
     update_coefficients(d, step);
     mu_current = false;
 
-    /* (d) slab variance, over the coefficient values (-0 is zero, NaN not) */
-    int G = 0;
-    double Q = 0;
-    for (int k = 0; k < M; k++)
-      if (coef[k] != 0.0) {
-        G++;
-        Q = Q + coef[k] * coef[k];
-      }
-    *slab_var =
-        1 / Rf_rgamma(0.5 * G + *slab_shape, 1 / (0.5 * Q + *slab_rate));
-
-    /* (e) zero probability */
-    *zero_prob =
-        Rf_rbeta(static_cast<double>(M - G) + *zero_prob_a, G + *zero_prob_b);
+    /* (d) slab variance, over the coefficient values, (e) zero probability */
+    draw_slab_and_zero_prob(coef, M, slab_var, *slab_shape, *slab_rate,
+                            zero_prob, *zero_prob_a, *zero_prob_b);
 
     /* (f) storage */
     if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
@@ -141,16 +129,8 @@ extern "C" void isogibbs(
       double sd = sqrt(*noise_var), loglik = 0;
       for (int i = 0; i < n; i++)
         loglik = loglik + Rf_dnorm4(y[i], mu[i], sd, 1);
-      deviance_draws[stored] = -2 * loglik;
-      intercept_draws[stored] = *intercept;
-      for (int k = 0; k < M; k++) {
-        coef_draws[stored * M + k] = coef[k];
-        zero_flag_draws[stored * M + k] = zero_flags[k];
-      }
-      zero_prob_draws[stored] = *zero_prob;
-      noise_var_draws[stored] = *noise_var;
-      slab_var_draws[stored] = *slab_var;
-      stored++;
+      store_draw(out, M, -2 * loglik, *intercept, coef, zero_flags, *zero_prob,
+                 *noise_var, *slab_var);
     }
 
     /* (g) progress; an interrupt leaves R usable and changes no result */

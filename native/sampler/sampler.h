@@ -57,6 +57,32 @@ struct CoefStep {
 /* The spike-and-slab update of beta_0 .. beta_{M-1}, in that order. */
 void update_coefficients(const Design &d, const CoefStep &s);
 
+/* The output buffers of a run and the number of draws stored so far. */
+struct Draws {
+  double *coef, *slab_var, *zero_prob, *noise_var, *intercept, *deviance;
+  int *zero_flags;
+  long stored;
+};
+
+/* The updates both samplers share (steps.cpp). */
+double draw_noise_var(int n, double ssr, double shape, double rate);
+double draw_intercept(int n, double rbar, double sigma2, double mean0,
+                      double var0);
+/* The zero-or-draw decision of one coefficient whose slab posterior is
+ * N(m, V) restricted to positive values and E the exponential factor of the
+ * slab's marginal likelihood: returns the new value and sets its flag. */
+double spike_or_slab(double m, double V, double E, double tau2, double pi0,
+                     int *zero_flag);
+void draw_slab_and_zero_prob(const double *coef, int M, double *slab_var,
+                             double slab_shape, double slab_rate,
+                             double *zero_prob, double zero_prob_a,
+                             double zero_prob_b);
+/* Writes one draw at out.stored, in the order deviance, intercept, the
+ * coefficients with their flags, zero_prob, noise_var, slab_var. */
+void store_draw(Draws &out, int M, double deviance, double intercept,
+                const double *coef, const int *zero_flags, double zero_prob,
+                double noise_var, double slab_var);
+
 extern "C" {
 void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef,
               double *y, double *design, double *coef, double *slab_var,
