@@ -80,6 +80,24 @@ fuzz_r_errors <- c("^unused argument", "^'data' must be",
                    "^object '[^']+' (of mode 'function' was )?not found",
                    "^object '[^']+' of mode 'function' was not found")
 
+# Runs `calls` in forked children and expects each to end in an error or in
+# `ok` ("fit" or "value"), never a crash or a hang. With MONOFIT_FUZZ_REPORT
+# set, the answers are also saved there (file name + `suffix`).
+expect_answered <- function(calls, ok, suffix) {
+  answers <- fuzz_batch(calls, timeout = 30)
+  outcome <- vapply(answers, `[[`, "", "outcome")
+  for (i in seq_along(calls)) {
+    expect(outcome[[i]] %in% c("error", "R error", ok),
+           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
+                   answers[[i]]$message))
+  }
+  report <- Sys.getenv("MONOFIT_FUZZ_REPORT")
+  if (nzchar(report))
+    saveRDS(list(calls = names(calls), answers = answers),
+            paste0(report, suffix))
+}
+
+
 # "error" when the message leads with the arguments it is about (after a
 # "chain N: " when one chain failed), "R error" for one of R's own above.
 fuzz_error_kind <- function(msg) {
@@ -325,17 +343,7 @@ fuzz_cases <- function(seed) {
 test_that("bad input to monofit() gives a clear error or a finite fit", {
   skip_on_os("windows")  # forked children
   calls <- fuzz_cases(seed = 11)
-  answers <- fuzz_batch(calls, timeout = 30)
-  outcome <- vapply(answers, `[[`, "", "outcome")
-  for (i in seq_along(calls)) {
-    expect(outcome[[i]] %in% c("error", "R error", "fit"),
-           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
-                   answers[[i]]$message))
-  }
-  if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
-    saveRDS(list(calls = names(calls), answers = answers),
-            Sys.getenv("MONOFIT_FUZZ_REPORT"))
-  }
+  expect_answered(calls, "fit", "")
 })
 
 test_that("bad input to a fit's methods gives a clear error or finite values", {
@@ -405,17 +413,7 @@ test_that("bad input to a fit's methods gives a clear error or finite values", {
     calls[[paste0(f, ": predict(newdata, no column)")]] <-
       bquote(fuzz_value(predict(.(fit), newdata = data.frame(z = 1))))
   }
-  answers <- fuzz_batch(calls, timeout = 30)
-  outcome <- vapply(answers, `[[`, "", "outcome")
-  for (i in seq_along(calls)) {
-    expect(outcome[[i]] %in% c("error", "R error", "value"),
-           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
-                   answers[[i]]$message))
-  }
-  if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
-    saveRDS(list(calls = names(calls), answers = answers),
-            paste0(Sys.getenv("MONOFIT_FUZZ_REPORT"), ".methods"))
-  }
+  expect_answered(calls, "value", ".methods")
 })
 
 test_that("bad input to monofit_groups() gives clear errors or finite fits", {
@@ -464,17 +462,7 @@ test_that("bad input to monofit_groups() gives clear errors or finite fits", {
     args[names(e)] <- e
     calls[[j]] <- as.call(c(quote(monofit::monofit_groups), args))
   }
-  answers <- fuzz_batch(calls, timeout = 30)
-  outcome <- vapply(answers, `[[`, "", "outcome")
-  for (i in seq_along(calls)) {
-    expect(outcome[[i]] %in% c("error", "R error", "fit"),
-           sprintf("%s: %s (%s)", names(calls)[i], outcome[[i]],
-                   answers[[i]]$message))
-  }
-  if (nzchar(Sys.getenv("MONOFIT_FUZZ_REPORT"))) {
-    saveRDS(list(calls = names(calls), answers = answers),
-            paste0(Sys.getenv("MONOFIT_FUZZ_REPORT"), ".groups"))
-  }
+  expect_answered(calls, "fit", ".groups")
 })
 
 test_that("the harness tells a crash and a hang from an answer", {
