@@ -16,7 +16,9 @@
  *    one end, m > c   per trial Rf_rnorm(m, sd) (m = -mean for an upper end)
  *    one end, m <= c  per trial Rf_rexp(1 / lambda), then Rf_runif(0, 1);
  *                     none when sd < 0 (the result is then NaN)
- *  The case tests and the reflection draw nothing. Reordering any draw
+ *  A two-sided interval too wide for a double in standard deviations is
+ *  drawn as the half-line of its nearer end. The case tests and the
+ *  reflection draw nothing. Reordering any draw
  *  changes every later value under set.seed().
  *
  *  Every loop goes on only while a comparison holds that is false for NaN,
@@ -75,7 +77,20 @@ extern "C" double rtnorm(double mean, double sd, double lower, double upper) {
   bool has_lower = R_finite(lower);
   bool has_upper = R_finite(upper);
   if (!has_lower && !has_upper) return Rf_rnorm(mean, sd);
-  if (has_lower && has_upper) return two_sided(mean, sd, lower, upper);
+  if (has_lower && has_upper) {
+    const double a = (lower - mean) / sd, b = (upper - mean) / sd;
+    if (!(sd > 0 && b - a == R_PosInf))
+      return two_sided(mean, sd, lower, upper);
+    /* Wider than the largest double, in standard deviations: then the
+     * interval holds the mean and one end lies more than 1e307 of them
+     * beyond it, where no double can tell the normal's remaining mass from
+     * zero. Uniform proposals over such a width are all infinite and never
+     * accepted, so that end is dropped and the other one kept. */
+    if (-a > b)
+      has_lower = false;
+    else
+      has_upper = false;
+  }
   if (has_upper) return -above(-mean, sd, -upper);
   return above(mean, sd, lower);
 }

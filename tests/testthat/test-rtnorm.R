@@ -228,3 +228,24 @@ test_that("a far tail, or a negative sd past the mean, returns at once", {
   expect_true(all(is.nan(cl$rtnorm(3, -37.5, -0.375, 1e8, -Inf))))
   expect_identical(.Random.seed, before)
 })
+
+test_that("two ends too far apart for a double are drawn as one half-line", {
+  cl <- client()
+  # (upper - lower) / sd overflows: the far end is dropped, the draws are
+  # those of the nearer end alone, bit for bit, and they come back at once.
+  cases <- list(
+    list("far upper end",  0, 1e-300, -1, 1e10, -1, Inf),
+    list("far lower end",  3, 1e-300, -1e10, 5, -Inf, 5),
+    list("both ends far",  0, 1, -1e308, 1.5e308, -1e308, Inf),
+    list("tiny sd",        0.5, 1e-310, -1, 1, -1, Inf))
+  for (cs in cases) {
+    set.seed(5)
+    got <- cl$rtnorm(3, cs[[2]], cs[[3]], cs[[4]], cs[[5]])
+    got_seed <- .Random.seed
+    set.seed(5)
+    want <- cl$rtnorm(3, cs[[2]], cs[[3]], cs[[6]], cs[[7]])
+    expect_identical(got, want, info = cs[[1]])
+    expect_identical(got_seed, .Random.seed, info = cs[[1]])
+    expect_true(all(got >= cs[[4]] & got <= cs[[5]]), info = cs[[1]])
+  }
+})
