@@ -3,7 +3,9 @@
 #      nest (bench/plain), and of the fast mode, with their ratios;
 #   2. JAGS on the same model, priors and data: sweeps and effective samples
 #      per second of sigma^2, alpha and f at three points, beside monofit's;
-#   3. peak memory of a fit against the size of its inputs and stored draws.
+#   3. peak memory of a fit against the size of its inputs and stored draws;
+#   4. four chains on four workers against one on one, and groups per second
+#      (bench/parallel.R).
 # Needs monofit installed, rjags and coda:
 #   R_LIBS=$(bash scripts/install) Rscript bench/run.R
 # (a few minutes; JAGS runs only at the two smaller sizes).
@@ -193,3 +195,8 @@ if (file.exists("/proc/self/status")) {
     }
   }
 }
+
+## 4. Many chains and many groups --------------------------------------------
+
+cat("\n")
+source(file.path(here, "parallel.R"))
