@@ -12,14 +12,6 @@
 #include "harness.h"
 #include "variates/variates.h"
 
-typedef std::vector<double> Reals;
-
-static Reals reals(Input *in, int count) {
-  Reals v(count);
-  for (double &e : v) e = input_real(in);
-  return v;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in = input_of(data, size);
   int n = input_count(&in, -2, 8);
@@ -27,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int give_log = input_count(&in, -2, 2);
   double logdet = input_real(&in);
   int k = n > 0 ? n : 0;
-  Reals x = reals(&in, k), y = reals(&in, k), mean = reals(&in, k);
-  Reals mat = reals(&in, k * k);
+  Reals x = input_reals(&in, k), y = input_reals(&in, k),
+        mean = input_reals(&in, k);
+  Reals mat = input_reals(&in, k * k);
   std::vector<Reals> rows(k);
   std::vector<double *> row_ptr(k);
   for (int i = 0; i < k; i++) {
-    rows[i] = reals(&in, k);
+    rows[i] = input_reals(&in, k);
     row_ptr[i] = rows[i].data();
   }
   const Reals x0 = x, y0 = y, mean0 = mean, mat0 = mat;

@@ -101,3 +101,9 @@ void expect(bool ok, const char *what) {
 bool same_bits(const double *a, const double *b, long n) {
   return n <= 0 || std::memcmp(a, b, sizeof(double) * n) == 0;
 }
+
+Reals input_reals(Input *in, int count) {
+  Reals v(count);
+  for (double &e : v) e = input_real(in);
+  return v;
+}

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 /* Reads the input front to back; past its end every value is 0. */
 struct Input {
@@ -29,6 +30,11 @@ int input_count(Input *in, int lo, int hi);
  * small multiple of 1/8, or the next 8 bytes as raw bits, so that every
  * double, subnormals and NaN payloads included, can be reached. */
 double input_real(Input *in);
+
+typedef std::vector<double> Reals;
+
+/* count reals, each read as by input_real, in an exact heap block. */
+Reals input_reals(Input *in, int count);
 
 /* Starts one call into the library: reseeds R's generator with a seed read
  * from the input, loads the generator state (GetRNGstate) and returns the

@@ -13,20 +13,12 @@
 #include "harness.h"
 #include "variates/variates.h"
 
-typedef std::vector<double> Reals;
-
-static Reals reals(Input *in, int count) {
-  Reals v(count);
-  for (double &e : v) e = input_real(in);
-  return v;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in = input_of(data, size);
   int n = input_count(&in, -2, 8);
   int df = input_count(&in, -2, 12);
   int k = n > 0 ? n : 0;
-  Reals mean = reals(&in, k), factor = reals(&in, k * k);
+  Reals mean = input_reals(&in, k), factor = input_reals(&in, k * k);
   const Reals mean0 = mean, factor0 = factor;
   Reals z(k), x(k), out(k), wish(k * k);
 
