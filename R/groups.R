@@ -16,9 +16,11 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   if (missing(group)) stop("group: is missing; name the column that identifies the groups",
                            call. = FALSE)
   g <- eval(substitute(group), data, parent.frame())
+  group_expr <- substitute(group)
   if (is.character(g) && length(g) == 1L && nrow(data) != 1L) {
     if (!g %in% names(data))
       stop(sprintf("group: \"%s\" is not a column of data", g), call. = FALSE)
+    group_expr <- as.name(g)
     g <- data[[g]]
   }
   if (is.null(g) || !is.atomic(g) || !is.null(dim(g)) || length(g) != nrow(data))
@@ -38,6 +40,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
     stop("subset: not taken here; subset `data` before monofit_groups()",
          call. = FALSE)
   args <- list(...)
+  mc <- match.call(expand.dots = FALSE)
   backend <- chain_backend(cores)
 
   if (anyNA(g)) {
@@ -70,6 +73,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
     if (inherits(v, "monofit_error")) {
       fits[k] <- list(v)
     } else {
+      v$fit$call <- group_call(mc, group_expr, keys[k], seeds[k])
       fits[k] <- list(v$fit)
       rows_out[k] <- list(v$row)
     }
@@ -99,6 +103,17 @@ group_job <- function(formula, args) {
     fit <- eval(call, env)
     list(fit = fit, row = group_row(fit, job$at))
   }
+}
+
+# The call that fits one group by itself, as a user would write it:
+# monofit(formula, subset(data, group == key), <the other arguments>, seed =
+# <the group's seed>). It refers to the caller's data and arguments, so
+# update() and eval() of a group's fit, where monofit_groups() was called,
+# give that fit again.
+group_call <- function(mc, group_expr, key, seed) {
+  rows <- call("subset", mc$data, call("==", group_expr, key))
+  as.call(c(list(quote(monofit), mc$formula, data = rows), mc$...,
+            list(seed = seed)))
 }
 
 # The seed of the group with key `key`: the FNV-1a hash of the text of `seed`

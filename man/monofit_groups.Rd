@@ -62,7 +62,11 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
 An object of class \code{"monofit_groups"}. \code{x[["key"]]} is that
 group's full \code{"monofit"} fit, or, for a group that failed, a condition
 of class \code{"monofit_error"} whose message says why;
-\code{as.list(x)} gives all of them, \code{names(x)} the keys.
+\code{as.list(x)} gives all of them, \code{names(x)} the keys. A group's
+fit keeps the call that fits it alone,
+\code{monofit(formula, data = subset(data, group == "key"), ..., seed = )}
+with its own seed, so \code{update()} of it, where \code{monofit_groups()}
+was called, gives the same fit or a changed one.
 
 \code{summary(x)} (and \code{as.data.frame(x)}) is a data frame with one row
 per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"} or

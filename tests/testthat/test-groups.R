@@ -118,6 +118,33 @@ test_that("the group is a column, its name or a vector; rows without a group are
   expect_identical(summary(g)$n, c(29L, 29L, 30L, 30L))
 })
 
+test_that("each group's call fits that group again where monofit_groups() was called", {
+  holed <- group_data
+  holed$id[3] <- NA
+  ids <- holed$id
+  data <- group_data[1:5, ] # a `data` of the caller's must not stand in
+  calls <- list(
+    column = quote(monofit_groups(y ~ x, holed, id, iter = 200, seed = 5,
+                                  progress = FALSE)),
+    name = quote(monofit_groups(y ~ x, holed, "id", iter = 200, seed = 5,
+                                progress = FALSE)),
+    vector = quote(monofit_groups(y ~ x, holed, ids, iter = 200, seed = 5,
+                                  progress = FALSE)))
+  for (name in names(calls)) {
+    g <- suppressWarnings(eval(calls[[name]]))
+    for (k in names(g))
+      expect_identical(bare_fit(eval(g[[k]]$call)), bare_fit(g[[k]]),
+                       info = paste(name, k))
+  }
+  expect_identical(paste(deparse(g[["b"]]$call, width.cutoff = 500), collapse = ""),
+                   sprintf('monofit(y ~ x, data = subset(holed, ids == "b"), iter = 200, seed = %dL)',
+                           summary(g)$seed[2]))
+  longer <- update(g[["a"]], iter = 400, progress = FALSE)
+  expect_identical(nobs(longer), 29L)
+  expect_identical(longer$schedule$iter, 400L)
+  expect_identical(longer$schedule$seed, g[["a"]]$schedule$seed)
+})
+
 test_that("bad arguments are refused with the argument's name", {
   d <- group_data
   cases <- list(
