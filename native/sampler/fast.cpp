@@ -133,7 +133,7 @@ extern "C" void isogibbs_fast(
     double *slab_var_draws, double *zero_prob_draws, double *noise_var_draws,
     double *intercept_draws, int *zero_flag_draws, double *deviance_draws) {
   const int T = *n_iter, n = *n_obs, M = *n_coef;
-  const int cadence = T <= 99 ? 1 : T / 50;
+  const int cadence = progress_cadence(T);
   double **X = R_Data2Matrix(design, n, M);
 
   /* c_k, then the rows with the most values at their c_k first (every sum
@@ -220,7 +220,7 @@ extern "C" void isogibbs_fast(
                             zero_prob, *zero_prob_a, *zero_prob_b);
 
     /* (f) storage; the deviance in closed form from the residuals */
-    if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
+    if (stores_draw(t, *thin, *burnin)) {
       double dev =
           2 * n * M_LN_SQRT_2PI + n * log(sigma2) + sum_sq(r, s, n) / sigma2;
       store_draw(out, M, dev, alpha, coef, zero_flags, *zero_prob, sigma2,
@@ -228,10 +228,7 @@ extern "C" void isogibbs_fast(
     }
 
     /* (g) progress */
-    if (t % cadence == 0) {
-      ProgressBar(t, T);
-      R_CheckUserInterrupt();
-    }
+    show_progress(t, T, cadence);
   }
   PutRNGstate();
   Rprintf("\r");

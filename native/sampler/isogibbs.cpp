@@ -72,7 +72,7 @@ extern "C" void isogibbs(
     double *slab_var_draws, double *zero_prob_draws, double *noise_var_draws,
     double *intercept_draws, int *zero_flag_draws, double *deviance_draws) {
   const int T = *n_iter, n = *n_obs, M = *n_coef;
-  const int cadence = T <= 99 ? 1 : T / 50;
+  const int cadence = progress_cadence(T);
   double **X = R_Data2Matrix(design, n, M);
   double *resid = R_Vector(n); /* one R_alloc(n, 8) */
   /* The rest of the per-call working memory; nothing is allocated later. */
@@ -123,7 +123,7 @@ extern "C" void isogibbs(
                             zero_prob, *zero_prob_a, *zero_prob_b);
 
     /* (f) storage */
-    if (*thin >= 1 && t % *thin == 0 && t > *burnin) {
+    if (stores_draw(t, *thin, *burnin)) {
       fitted(d, *intercept, coef, mu);
       mu_current = true;
       double sd = sqrt(*noise_var), loglik = 0;
@@ -133,11 +133,8 @@ extern "C" void isogibbs(
                  *noise_var, *slab_var);
     }
 
-    /* (g) progress; an interrupt leaves R usable and changes no result */
-    if (t % cadence == 0) {
-      ProgressBar(t, T);
-      R_CheckUserInterrupt();
-    }
+    /* (g) progress */
+    show_progress(t, T, cadence);
   }
 
   PutRNGstate();

@@ -83,6 +83,17 @@ void store_draw(Draws &out, int M, double deviance, double intercept,
                 const double *coef, const int *zero_flags, double zero_prob,
                 double noise_var, double slab_var);
 
+/* The run schedule both samplers keep. */
+/* Sweeps between progress displays: 1 for runs of at most 99 sweeps, else
+ * n_iter / 50, truncated. */
+int progress_cadence(int n_iter);
+/* Whether sweep t is stored: a multiple of thin past burnin. A thin below 1
+ * stores nothing (the test would divide by it). */
+bool stores_draw(int t, int thin, int burnin);
+/* After sweep t of n_iter: on a multiple of cadence, redraws the bar and
+ * lets the user interrupt. Draws no random number. */
+void show_progress(int t, int n_iter, int cadence);
+
 extern "C" {
 void isogibbs(int *n_iter, int *thin, int *burnin, int *n_obs, int *n_coef,
               double *y, double *design, double *coef, double *slab_var,

@@ -1,11 +1,13 @@
 /*
- *  The updates that isogibbs and isogibbs_fast share: they differ only in
- *  how they form the sums these take, never in the formulas or the draws.
+ *  The updates and the run schedule that isogibbs and isogibbs_fast share:
+ *  they differ only in how they form the sums these take, never in the
+ *  formulas or the draws.
  *
  *  RNG use: draw_noise_var Rf_rgamma, draw_intercept Rf_rnorm,
  *  spike_or_slab Rf_runif(0, 1) then (when the coefficient is drawn) the
  *  draws of rtnorm, draw_slab_and_zero_prob Rf_rgamma then Rf_rbeta.
  */
+#include "console/console.h"
 #include "host/host.h"
 #include "sampler/sampler.h"
 #include "variates/variates.h"
@@ -71,4 +73,19 @@ void store_draw(Draws &out, int M, double deviance, double intercept,
   out.noise_var[s] = noise_var;
   out.slab_var[s] = slab_var;
   out.stored = s + 1;
+}
+
+int progress_cadence(int n_iter) { return n_iter <= 99 ? 1 : n_iter / 50; }
+
+bool stores_draw(int t, int thin, int burnin) {
+  return thin >= 1 && t % thin == 0 && t > burnin;
+}
+
+/* An interrupt leaves R usable and changes no result of a run that
+ * completes. */
+void show_progress(int t, int n_iter, int cadence) {
+  if (t % cadence == 0) {
+    ProgressBar(t, n_iter);
+    R_CheckUserInterrupt();
+  }
 }
