@@ -26,14 +26,9 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   if (is.null(g) || !is.atomic(g) || !is.null(dim(g)) || length(g) != nrow(data))
     stop(sprintf("group: must be a column of data or a vector of %d values, one per row",
                  nrow(data)), call. = FALSE)
-  if (!is.logical(progress) || length(progress) != 1L || is.na(progress))
-    stop("progress: must be TRUE or FALSE", call. = FALSE)
-  if (is.null(seed)) {
-    seed <- sample.int(.Machine$integer.max, 1L)
-  } else if (!is.numeric(seed) || length(seed) != 1L || !is.finite(seed) ||
-             seed != round(seed) || abs(seed) > .Machine$integer.max) {
-    stop("seed: must be NULL or a single whole number", call. = FALSE)
-  }
+  check_flag(progress, "progress")
+  check_seed(seed)
+  if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
   # `...` is evaluated here and passed to each group's fit as values, so a
   # subset, which refers to the data's columns, cannot go along.
   if ("subset" %in% names(match.call(expand.dots = FALSE)$...))

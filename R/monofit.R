@@ -113,8 +113,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                             c("increasing", "decreasing"))
   basis <- check_choice(basis, "basis", basis_types)
   method <- check_choice(method, "method", c("exact", "fast"))
-  if (!is.logical(progress) || length(progress) != 1 || is.na(progress))
-    stop("progress: must be TRUE or FALSE", call. = FALSE)
+  check_flag(progress, "progress")
   iter <- check_count(iter, "iter", min = 1)
   if (iter > 21474836L)
     stop(sprintf("iter: at most 21474836 sweeps per chain (the progress bar counts in 32-bit integers), not %d",
@@ -123,10 +122,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   thin <- check_count(thin, "thin", min = 1)
   chains <- check_count(chains, "chains", min = 1)
   chain_backend(cores)  # a count, a cluster or "future" (see R/chains.R)
-  if (!is.null(seed) && (!is.numeric(seed) || length(seed) != 1 ||
-                          !is.finite(seed) || seed != round(seed) ||
-                          abs(seed) > .Machine$integer.max))
-    stop("seed: must be NULL or a single whole number", call. = FALSE)
+  check_seed(seed)
   prior <- as_prior(prior)
 
   if (any(is.infinite(x)))
@@ -325,6 +321,18 @@ check_count <- function(v, name, min) {
   if (v > .Machine$integer.max)
     stop(sprintf("%s: must be at most %d", name, .Machine$integer.max), call. = FALSE)
   as.integer(v)
+}
+
+check_flag <- function(v, name) {
+  if (!is.logical(v) || length(v) != 1 || is.na(v))
+    stop(sprintf("%s: must be TRUE or FALSE", name), call. = FALSE)
+}
+
+check_seed <- function(seed) {
+  if (!is.null(seed) && (!is.numeric(seed) || length(seed) != 1 ||
+                          !is.finite(seed) || seed != round(seed) ||
+                          abs(seed) > .Machine$integer.max))
+    stop("seed: must be NULL or a single whole number", call. = FALSE)
 }
 
 # match.arg() without its anonymous message: the error names the argument.
