@@ -1,6 +1,6 @@
 # The benchmark of the samplers, measured side by side in one run:
 #   1. sweeps per second of isogibbs, of the plain transcription of its loop
-#      nest (bench/plain), and of the fast mode, with their ratios;
+#      nest (tests/oracles/plain.cpp), and of the fast mode, with their ratios;
 #   2. JAGS on the same model, priors and data: sweeps and effective samples
 #      per second of sigma^2, alpha and f at three points, beside monofit's;
 #   3. peak memory of a fit against the size of its inputs and stored draws;
@@ -14,7 +14,7 @@ here <- local({
   if (length(a)) dirname(normalizePath(sub("^--file=", "", a[1]))) else "bench"
 })
 source(file.path(here, "common.R"))
-source(file.path(here, "plain", "load.R"))
+source(file.path(here, "..", "tests", "oracles", "plain.R"))
 suppressPackageStartupMessages({
   library(monofit)
   library(coda)
@@ -24,12 +24,12 @@ cat(sprintf("monofit benchmark: %s, %d cores, R %s\n\n", Sys.info()[["nodename"]
 
 ## 1. Sweeps per second ------------------------------------------------------
 
-plain <- plain_sampler(file.path(here, "plain", "plain.cpp"))
+plain <- plain_sampler(file.path(here, "..", "tests", "oracles", "plain.cpp"))
 run_plain <- function(d, k) {
   invisible(utils::capture.output(
     plain(d$y, d$X, k, k, 0, bench_init(d), bench_prior(d))))
 }
-cat("Sweeps per second (exact = isogibbs, plain = bench/plain, fast = isogibbs_fast)\n")
+cat("Sweeps per second (exact = isogibbs, plain = tests/oracles/plain.cpp, fast = isogibbs_fast)\n")
 cat(sprintf("%-6s %5s %4s %10s %10s %8s %10s %8s\n", "data", "n", "M", "plain",
             "exact", "x plain", "fast", "x plain"))
 for (size in list(c(200, 10), c(1000, 50), c(5000, 100))) {

@@ -1,16 +1,16 @@
-# The optimised isogibbs against bench/plain/plain.cpp, the sampler's loop
+# The optimised isogibbs against tests/oracles/plain.cpp, the sampler's loop
 # nest written out plainly and built here with contraction off: the same
 # output buffers (and nothing past the stored draws), final state, random
 # stream and console text, bit for bit, at sizes and in corners beyond the
 # reach of the R transcription of test-sampler.R.
 
-plain_src <- test_path("..", "..", "bench", "plain", "plain.cpp")
+plain_src <- test_path("..", "oracles", "plain.cpp")
 
-# Builds plain.cpp into a temporary directory (bench/plain/load.R) and
+# Builds plain.cpp into a temporary directory (tests/oracles/plain.R) and
 # returns its entry point isogibbs_plain.
 plain_build <- function() {
   env <- new.env()
-  sys.source(test_path("..", "..", "bench", "plain", "load.R"), env)
+  sys.source(test_path("..", "oracles", "plain.R"), env)
   env$plain_symbol(plain_src)
 }
 
@@ -64,7 +64,6 @@ set_design <- function(i, k, value) function(a) {
 }
 
 test_that("isogibbs is bit for bit the plain loop nest", {
-  skip_if_not(file.exists(plain_src), "bench/plain/plain.cpp not in reach")
   plain <- plain_build()
   cases <- list(
     sparse = exact_args(300, 30, 40),

@@ -5,9 +5,8 @@
 # the types are the same. The client package covers the calls themselves.
 
 test_that("monofit.h declares every utility with the library's signature", {
-  native <- test_path("..", "..", "native")
-  skip_if_not(file.exists(file.path(native, "variates", "variates.h")),
-              "the library's sources are not beside the tests")
+  native <- native_sources()
+  skip_if(is.null(native), "the library's sources are not in reach")
   utilities <- c("rtnorm", "rmvnorm", "rwish", "quform", "biform", "dmvnorm",
                  "R_Vector", "R_VectorInit", "R_Matrix", "R_MatrixInit",
                  "R_Data2Matrix", "R_Data2iMatrix", "ProgressBar", "Rprintvec",
@@ -35,7 +34,7 @@ test_that("monofit.h declares every utility with the library's signature", {
     cxx, "-fsyntax-only -Wall -Werror",
     paste0("-I", shQuote(R.home("include"))),
     paste0("-I", shQuote(file.path(find.package("monofit"), "include"))),
-    paste0("-I", shQuote(normalizePath(native))), shQuote(file), "2>&1"),
+    paste0("-I", shQuote(native)), shQuote(file), "2>&1"),
     intern = TRUE))
   expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
 })

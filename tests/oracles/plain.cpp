@@ -1,8 +1,8 @@
 /*
  *  isogibbs_plain: the sampler's loop nest written out as plainly as it is
  *  stated, with no reuse of sums between steps or coefficients. It is the
- *  baseline that the package's isogibbs is measured against, for speed and
- *  bit for bit. Same 28 arguments as isogibbs; rtnorm and ProgressBar are
+ *  oracle that the package's isogibbs is held to bit for bit
+ *  (tests/testthat/test-exact-speed.R) and the baseline of bench/run.R. Same 28 arguments as isogibbs; rtnorm and ProgressBar are
  *  taken from the installed monofit, so only the loop nest is compared.
  *
  *  Build: PKG_CXXFLAGS=-ffp-contract=off R CMD SHLIB plain.cpp
@@ -14,6 +14,7 @@
 #include <Rmath.h>
 
 #include <cmath>
+#include <cstddef>
 
 typedef double (*rtnorm_fn)(double, double, double, double);
 typedef void (*bar_fn)(int, int);
@@ -32,12 +33,12 @@ extern "C" void isogibbs_plain(
   const int T = *n_iter, n = *n_obs, M = *n_coef;
   const int cadence = T <= 99 ? 1 : T / 50;
   double **X = (double **)R_alloc(n, 8);
-  for (int i = 0; i < n; i++) X[i] = design + (long)i * M;
+  for (int i = 0; i < n; i++) X[i] = design + (std::ptrdiff_t)i * M;
   double *r = (double *)R_alloc(n, 8);
 
   ProgressBar(0, T);
   GetRNGstate();
-  long s = 0;
+  std::ptrdiff_t s = 0;
   for (int t = 1; t <= T; t++) {
     double ssr = 0;
     for (int i = 0; i < n; i++) {

@@ -1,6 +1,8 @@
-# Builds the plain transcription `src` (bench/plain/plain.cpp) into `dir`,
+# Builds the plain transcription `src` (tests/oracles/plain.cpp) into `dir`,
 # with contraction off like the package, loads it and returns its .C entry
 # point isogibbs_plain (a NativeSymbolInfo, same 28 arguments as isogibbs).
+# R_TESTS is cleared so that the compiler's R, started under R CMD check,
+# does not run the check's start-up file.
 plain_symbol <- function(src, dir = tempfile("plain")) {
   dir.create(dir, showWarnings = FALSE, recursive = TRUE)
   file.copy(src, file.path(dir, "plain.cpp"), overwrite = TRUE)
@@ -9,7 +11,7 @@ plain_symbol <- function(src, dir = tempfile("plain")) {
   log <- suppressWarnings(system2(
     file.path(R.home("bin"), "R"),
     c("CMD", "SHLIB", "-o", "plain.so", "plain.cpp"),
-    env = "PKG_CXXFLAGS=-ffp-contract=off", stdout = TRUE, stderr = TRUE))
+    env = c("PKG_CXXFLAGS=-ffp-contract=off", "R_TESTS="), stdout = TRUE, stderr = TRUE))
   so <- file.path(dir, "plain.so")
   if (!file.exists(so)) {
     stop("building plain.cpp failed:\n", paste(log, collapse = "\n"))

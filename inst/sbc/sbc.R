@@ -1,6 +1,7 @@
-# Simulation-based calibration of the sampler, shared by test-sbc.R and
-# scripts/sbc. Each replication draws every parameter from its prior,
-# simulates y from a fixed design, runs one chain started at the drawn values
+# Simulation-based calibration of the sampler, shared by the suite
+# (tests/testthat/test-sbc.R, through helper-shared.R) and scripts/sbc. Each
+# replication draws every parameter from its prior, simulates y from a fixed
+# design, runs one chain started at the drawn values
 # (a draw from the posterior given that y, so the chain is stationary from
 # the first sweep) and records the rank of each true value among the stored
 # draws. When the sampler targets its posterior the ranks are uniform on

@@ -1,0 +1,19 @@
+# Code the tests share with the scripts, installed with the package so that
+# both read one copy: the simulation-based calibration of the samplers
+# (inst/sbc/sbc.R, also run at length by scripts/sbc).
+source(system.file("sbc", "sbc.R", package = "monofit", mustWork = TRUE),
+       local = TRUE)
+
+# The library's sources, for the tests that compile against its private
+# headers: beside the tests in a checkout, or in the unpacked source of the
+# package under R CMD check. NULL when neither is there (tests run from an
+# installed copy alone).
+native_sources <- function() {
+  for (d in list(test_path("..", "..", "native"),
+                 test_path("..", "..", "00_pkg_src", "monofit", "native"))) {
+    if (file.exists(file.path(d, "variates", "variates.h"))) {
+      return(normalizePath(d))
+    }
+  }
+  NULL
+}
