@@ -27,7 +27,8 @@ static void fill_rows(double **rows, int nrow, int ncol) {
 static void check_layout(double **rows, const double *start, int nrow,
                          int ncol) {
   for (int i = 0; i < nrow; i++)
-    expect(rows[i] == start + static_cast<long>(i) * ncol, "row address");
+    expect(rows[i] == start + static_cast<std::ptrdiff_t>(i) * ncol,
+           "row address");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<int> iblock(nrow * ncol);
   int **iview = R_Data2iMatrix(iblock.data(), nrow, ncol);
   for (int i = 0; i < nrow; i++) {
-    expect(iview[i] == iblock.data() + static_cast<long>(i) * ncol,
+    expect(iview[i] == iblock.data() + static_cast<std::ptrdiff_t>(i) * ncol,
            "int row address");
     for (int j = 0; j < ncol; j++) iview[i][j] = i;
   }

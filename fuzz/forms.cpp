@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (alias != 2)
     expect(same_bits(mean.data(), mean0.data(), k), "mean changed");
   expect(same_bits(y.data(), y0.data(), k), "y changed");
-  expect(same_bits(mat.data(), mat0.data(), (long)k * k), "mat changed");
+  expect(same_bits(mat.data(), mat0.data(), static_cast<std::ptrdiff_t>(k) * k),
+         "mat changed");
   for (int i = 0; i < k; i++)
     expect(same_bits(rows[i].data(), rows0[i].data(), k), "row changed");
   return 0;

@@ -98,7 +98,7 @@ void expect(bool ok, const char *what) {
   std::abort();
 }
 
-bool same_bits(const double *a, const double *b, long n) {
+bool same_bits(const double *a, const double *b, std::ptrdiff_t n) {
   return n <= 0 || std::memcmp(a, b, sizeof(double) * n) == 0;
 }
 

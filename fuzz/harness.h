@@ -50,6 +50,6 @@ void r_end(const void *vmax);
 void expect(bool ok, const char *what);
 
 /* Bitwise equality of n reals (NaN payloads and signed zeros included). */
-bool same_bits(const double *a, const double *b, long n);
+bool same_bits(const double *a, const double *b, std::ptrdiff_t n);
 
 #endif

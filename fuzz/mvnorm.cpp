@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   r_end(vmax);
 
   expect(same_bits(mean.data(), mean0.data(), k), "mean changed");
-  expect(same_bits(factor.data(), factor0.data(), (long)k * k),
+  expect(same_bits(factor.data(), factor0.data(),
+                   static_cast<std::ptrdiff_t>(k) * k),
          "factor changed");
   for (int i = 0; i < k; i++)
     for (int j = 0; j < i; j++)

@@ -1,5 +1,7 @@
 /*
  *  monofit.h: monofit's native utilities for other packages' C or C++ code.
+ *  This header is each utility's contract; the library's sources add only
+ *  how it is met (method, order of the draws and sums).
  *
  *  Use: `LinkingTo: monofit` and `Imports: monofit` in DESCRIPTION (with
  *  `import(monofit)` or an importFrom in NAMESPACE, so that monofit is loaded
@@ -18,6 +20,8 @@
  *    entry (i, j) is rows[i][j].
  *  - The allocators take their memory from R_alloc: it lives until the call
  *    from R (.Call, .External, .C) that made it returns, and is never freed.
+ *    A vector or a view is one R_alloc(count, 8) request, an allocated matrix
+ *    two (the row array, then the values); a count of 0 may give NULL.
  *  - The draws and forms allocate nothing: the caller provides every buffer,
  *    and outputs and scratch must not overlap the inputs (except where said).
  */
@@ -40,8 +44,9 @@ static inline monofit_fn monofit_callable(const char *name) {
 }
 
 /* One draw from N(mean, sd^2) restricted to (lower, upper); an infinite or
- * NaN end is absent. Needs sd > 0 and lower <= upper. Bracket with
- * GetRNGstate/PutRNGstate. */
+ * NaN end is absent, so with no finite end it is R's rnorm(mean, sd). Needs
+ * sd > 0 and lower <= upper; equal ends give that value, to rounding.
+ * Bracket with GetRNGstate/PutRNGstate. */
 typedef double (*monofit_rtnorm_fn)(double, double, double, double);
 static inline double rtnorm(double mean, double sd, double lower,
                             double upper) {
@@ -129,7 +134,8 @@ static inline double *R_VectorInit(int n, double value) {
 
 /* An nrow x ncol row-pointer matrix of reals in R_alloc memory, values in one
  * gap-free block (rows[0] is also the flat matrix), not initialised. Needs
- * nrow >= 1. */
+ * nrow >= 0 and ncol >= 0, nrow * ncol within int; with no row the empty row
+ * array is returned (it may be NULL) and holds nothing. */
 typedef double **(*monofit_R_Matrix_fn)(int, int);
 static inline double **R_Matrix(int nrow, int ncol) {
   static monofit_R_Matrix_fn fun = NULL;
@@ -166,9 +172,11 @@ static inline int **R_Data2iMatrix(int *data, int nrow, int ncol) {
   return fun(data, nrow, ncol);
 }
 
-/* Redraws "\r|", 50 columns of stars and spaces, "| ", percent and "%" on the
- * console, no newline. Meaningful for 0 <= current <= total; a total of 0
- * draws the empty bar. */
+/* Redraws "\r|", 50 columns of stars and spaces, "| ", percent (3 columns,
+ * right-aligned) and "%" on the console, no newline. Stars are
+ * current * 50 / total and percent current * 100 / total, each truncated
+ * toward zero and exact for any int arguments. Meaningful for
+ * 0 <= current <= total; a total of 0 draws the empty bar at 0 %. */
 typedef void (*monofit_ProgressBar_fn)(int, int);
 static inline void ProgressBar(int current, int total) {
   static monofit_ProgressBar_fn fun = NULL;

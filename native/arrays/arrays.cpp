@@ -1,9 +1,7 @@
 /*
- *  Vectors, allocated matrices and row views in R's transient memory.
- *
- *  Each function makes exactly the R_alloc requests listed beside it: a
- *  vector or a view costs one, an allocated matrix two (row array, then
- *  values). Counts are widened with their sign before they reach R_alloc.
+ *  Vectors, allocated matrices and row views in R's transient memory: one
+ *  R_alloc request per block, in the order of monofit.h's contract. Counts
+ *  are widened with their sign before they reach R_alloc.
  */
 #include "arrays/arrays.h"
 

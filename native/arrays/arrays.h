@@ -1,13 +1,7 @@
 /*
  *  arrays: real vectors and row-pointer matrices in R's transient memory.
- *
- *  A row-pointer matrix is an array of nrow row addresses (8 bytes each);
- *  entry (i, j) is value j of row i. An allocated matrix keeps its values in
- *  one gap-free block, so its row 0 is also a flat matrix of the same values.
- *  A view points its rows into the caller's block and copies nothing.
- *
- *  Every block comes from one R_alloc(count, 8) request and lives until the
- *  current call from R returns; nothing here is freed or checked.
+ *  Each function's contract is in inst/include/monofit.h, the header that
+ *  callers include.
  */
 #ifndef MONOFIT_ARRAYS_H
 #define MONOFIT_ARRAYS_H

@@ -1,8 +1,7 @@
 /*
- *  console: the progress bar and the printers of vectors and matrices.
- *
- *  All text goes through Rprintf, one call per value (one per star of the
- *  bar); nothing asks for a flush.
+ *  console: the progress bar and the printers of vectors and matrices. Each
+ *  function's contract is in inst/include/monofit.h, the header that callers
+ *  include.
  */
 #ifndef MONOFIT_CONSOLE_H
 #define MONOFIT_CONSOLE_H

@@ -1,12 +1,10 @@
 /*
- *  Rprintvec, RprintIvec, Rprintmat, RprintImat, RprintVecAsMat: print a
- *  vector or a matrix on R's console for native callers.
- *
- *  One shape for all five: the title line (when the title is not null), the
- *  values, then "\n", which leaves an empty line. Vectors print one value a
- *  line ("%f\n", "%i\n"); matrices one row a line, each value followed by a
- *  space ("%f ", "%i "), the row closed by "\n". No field widths are used.
+ *  Rprintvec, RprintIvec, Rprintmat, RprintImat, RprintVecAsMat: one shape
+ *  for all five, the title line, the values, then the empty line. One
+ *  Rprintf per value and no field widths; nothing asks for a flush.
  */
+#include <cstddef>
+
 #include "console/console.h"
 #include "host/host.h"
 
@@ -51,7 +49,7 @@ extern "C" void RprintVecAsMat(const char *title, const double *values,
                                int nrow, int ncol) {
   title_line(title);
   for (int r = 0; r < nrow; r++) {
-    const double *row = values + static_cast<long>(r) * ncol;
+    const double *row = values + static_cast<std::ptrdiff_t>(r) * ncol;
     for (int c = 0; c < ncol; c++) Rprintf("%f ", row[c]);
     Rprintf("\n");
   }

@@ -1,6 +1,5 @@
 /*
- *  rtnorm: one draw from N(mean, sd^2) restricted to (lower, upper); an end
- *  that is not finite (an infinity of either sign, or NaN) is absent.
+ *  rtnorm: the truncated normal draw of monofit.h.
  *
  *  Method: with no end, R's own normal draw. With both ends, uniform
  *  proposals on the standardized interval, accepted with the normal density

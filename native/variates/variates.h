@@ -1,13 +1,6 @@
 /*
- *  variates: draws built on R's generator, and densities.
- *
- *  The draws (rtnorm, rmvnorm, rwish) neither load nor save R's random state:
- *  their caller brackets them with GetRNGstate() and PutRNGstate(). Nothing
- *  here allocates; outputs and scratch come from the caller.
- *
- *  Flat matrices hold entry (i, j) of an n-column matrix at i * n + j. Where
- *  one triangle is read it is the one with j <= i; a block that R fills
- *  column by column is therefore read transposed.
+ *  variates: draws built on R's generator, and densities. Each function's
+ *  contract is in inst/include/monofit.h, the header that callers include.
  */
 #ifndef MONOFIT_VARIATES_H
 #define MONOFIT_VARIATES_H

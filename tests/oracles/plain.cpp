@@ -2,8 +2,9 @@
  *  isogibbs_plain: the sampler's loop nest written out as plainly as it is
  *  stated, with no reuse of sums between steps or coefficients. It is the
  *  oracle that the package's isogibbs is held to bit for bit
- *  (tests/testthat/test-exact-speed.R) and the baseline of bench/run.R. Same 28 arguments as isogibbs; rtnorm and ProgressBar are
- *  taken from the installed monofit, so only the loop nest is compared.
+ *  (tests/testthat/test-exact-speed.R) and the baseline of bench/run.R.
+ *  Same 28 arguments as isogibbs; rtnorm and ProgressBar are taken from the
+ *  installed monofit, so only the loop nest is compared.
  *
  *  Build: PKG_CXXFLAGS=-ffp-contract=off R CMD SHLIB plain.cpp
  *  (contraction off, as in the package, so no multiply-add is fused).
