@@ -4,30 +4,26 @@
 # the closed-form moments of the truncated normal; NaN arguments.
 
 # One case per branch and rule: name, mean, sd, lower, upper.
-rtnorm_cases <- data.frame(stringsAsFactors = FALSE, rbind(
-  c("two ends around the mean",            0,   1,   -1,   2),
-  c("two ends below the mean (b < 0)",     1,   2,   -3,  -0.5),
-  c("two ends above the mean (a > 0)",    -1,   0.5,  0,   1),
-  c("two ends, lower at the mean (a = 0)", 0,   1,    0,   1.5),
-  c("two ends, upper at the mean (b = 0)", 2,   0.5,  1,   2),
-  c("two ends, narrow, far from the mean", 3,   1,    0.1, 0.2),
-  c("two ends, wide",                      0,   1,   -6,   6),
-  c("lower end below the mean (naive)",    2,   1.5,  0,   Inf),
-  c("lower end above the mean (exponential)", 0, 1,  1.5,  Inf),
-  c("lower end far in the tail",          -1,   0.5,  2,   Inf),
-  c("lower end at the mean (alpha = 0)",   0.7, 2,    0.7, Inf),
-  c("upper end above the mean (naive)",   -1,   1,  -Inf,  0.5),
-  c("upper end below the mean (exponential)", 1, 1, -Inf, -0.5),
-  c("the sampler's call, mean > 0",        0.4, 0.8,  0,   Inf),
-  c("the sampler's call, mean < 0",       -0.3, 0.8,  0,   Inf),
-  c("lower +Inf is no end: below upper",   0,   1,  Inf,  -1),
-  c("upper -Inf is no end: above lower",   0,   1,    1,  -Inf),
-  c("NaN lower is no end",                 0,   1,  NaN,   0.25)
-))
-names(rtnorm_cases) <- c("name", "mean", "sd", "lower", "upper")
-for (v in c("mean", "sd", "lower", "upper")) {
-  rtnorm_cases[[v]] <- as.numeric(rtnorm_cases[[v]])
-}
+rtnorm_cases <- case_table(c("name", "mean", "sd", "lower", "upper"),
+  list("two ends around the mean",            0,   1,   -1,   2),
+  list("two ends below the mean (b < 0)",     1,   2,   -3,  -0.5),
+  list("two ends above the mean (a > 0)",    -1,   0.5,  0,   1),
+  list("two ends, lower at the mean (a = 0)", 0,   1,    0,   1.5),
+  list("two ends, upper at the mean (b = 0)", 2,   0.5,  1,   2),
+  list("two ends, narrow, far from the mean", 3,   1,    0.1, 0.2),
+  list("two ends, wide",                      0,   1,   -6,   6),
+  list("lower end below the mean (naive)",    2,   1.5,  0,   Inf),
+  list("lower end above the mean (exponential)", 0, 1,  1.5,  Inf),
+  list("lower end far in the tail",          -1,   0.5,  2,   Inf),
+  list("lower end at the mean (alpha = 0)",   0.7, 2,    0.7, Inf),
+  list("upper end above the mean (naive)",   -1,   1,  -Inf,  0.5),
+  list("upper end below the mean (exponential)", 1, 1, -Inf, -0.5),
+  list("the sampler's call, mean > 0",        0.4, 0.8,  0,   Inf),
+  list("the sampler's call, mean < 0",       -0.3, 0.8,  0,   Inf),
+  list("lower +Inf is no end: below upper",   0,   1,  Inf,  -1),
+  list("upper -Inf is no end: above lower",   0,   1,    1,  -Inf),
+  list("NaN lower is no end",                 0,   1,  NaN,   0.25)
+)
 
 # The interval a case's draws must lie in, an absent end being no bound.
 bounds <- function(cs) {
@@ -185,21 +181,20 @@ test_that("draws have the truncated normal's mean and variance", {
 
 test_that("a NaN argument or reversed ends return NaN instead of hanging", {
   cl <- client()
-  cases <- data.frame(stringsAsFactors = FALSE, rbind(
-    c("NaN mean, two ends",           NaN,   1,  -1,   1),
-    c("NaN mean, lower end",          NaN,   1,   0,   Inf),
-    c("NaN mean, no end",             NaN,   1, -Inf,  Inf),
-    c("NaN sd, lower end below mean",   1, NaN,   0,   Inf),
-    c("NaN sd, lower end above mean",   0, NaN,   0,   Inf),
-    c("NaN sd, upper end",              0, NaN, -Inf,  1),
-    c("reversed ends",                  0,   1,   2,   1),
-    c("sd 0, two ends",                 0,   0,  -1,   1),
-    c("sd 0, lower end above mean",     0,   0,   1,   Inf)
-  ))
-  names(cases) <- c("name", "mean", "sd", "lower", "upper")
+  cases <- case_table(c("name", "mean", "sd", "lower", "upper"),
+    list("NaN mean, two ends",           NaN,   1,  -1,   1),
+    list("NaN mean, lower end",          NaN,   1,   0,   Inf),
+    list("NaN mean, no end",             NaN,   1, -Inf,  Inf),
+    list("NaN sd, lower end below mean",   1, NaN,   0,   Inf),
+    list("NaN sd, lower end above mean",   0, NaN,   0,   Inf),
+    list("NaN sd, upper end",              0, NaN, -Inf,  1),
+    list("reversed ends",                  0,   1,   2,   1),
+    list("sd 0, two ends",                 0,   0,  -1,   1),
+    list("sd 0, lower end above mean",     0,   0,   1,   Inf)
+  )
   for (k in seq_len(nrow(cases))) {
     cs <- cases[k, ]
-    args <- as.numeric(unlist(cs[-1]))
+    args <- unlist(cs[-1])
     set.seed(k)
     got <- cl$rtnorm(3, args[1], args[2], args[3], args[4])
     got_seed <- .Random.seed
