@@ -44,7 +44,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
     data <- data[!is.na(g), , drop = FALSE]
     g <- g[!is.na(g)]
   }
-  if (!length(g)) stop("data: has no row with a group", call. = FALSE)
+  if (!length(g)) stop("group, data: no row of data has a group", call. = FALSE)
   keys <- if (is.factor(g)) levels(droplevels(g)) else as.character(sort(unique(g)))
   at <- check_at(at, formula, data)
 

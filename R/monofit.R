@@ -136,7 +136,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
          call. = FALSE)
   n <- length(y)
   if (n < 3)
-    stop(sprintf("y: %d observation(s) after removing missing values; at least 3 are needed",
+    stop(sprintf("x, y: %d observation(s) after removing missing values; at least 3 are needed",
                  n), call. = FALSE)
   if (all(x == x[1]))
     stop("x: is constant, so no curve in x can be fitted", call. = FALSE)
@@ -149,7 +149,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
 
   S <- stored_draws(iter, thin, burnin)
   if (S < 1)
-    stop(sprintf("burnin, thin: iter = %d, burnin = %d, thin = %d store no draw; store at least one",
+    stop(sprintf("iter, burnin, thin: iter = %d, burnin = %d, thin = %d store no draw; store at least one",
                  iter, burnin, thin), call. = FALSE)
   check_memory(S, M, chains)
 
@@ -301,7 +301,7 @@ check_memory <- function(S, M, chains) {
   need <- 3 * chains * S * (12 * M + 48)
   avail <- available_memory()
   if (!is.na(avail) && need > avail)
-    stop(sprintf("iter, thin: the stored draws need about %.1f GB, more than the %.1f GB of memory available; raise thin or lower iter",
+    stop(sprintf("chains, iter, thin: the stored draws need about %.1f GB, more than the %.1f GB of memory available; raise thin, or lower iter or chains",
                  need / 2^30, avail / 2^30), call. = FALSE)
 }
 

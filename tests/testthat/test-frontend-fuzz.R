@@ -1,6 +1,6 @@
 # Random bad input thrown at monofit(): each call must end in an R error whose
-# message names an argument ("iter: must be ...") or in a fit whose draws are
-# all finite; never a crash, a hang or a fit full of NaN. Every case runs in a
+# message names the argument the case broke ("iter: must be ...") or in a fit
+# whose draws are all finite; never a crash, a hang or a fit full of NaN. Every case runs in a
 # forked child with a time limit, so a crash or a hang fails its case instead
 # of the suite. The cases come from a fixed seed: the same ones every run.
 
@@ -74,6 +74,10 @@ fuzz_arg_names <- c(names(formals(monofit:::monofit_fit)),
                     names(formals(monofit::monofit_prior)),
                     "x", "y", "formula", "data", "subset", "na.action", "...")
 
+# A case: the call, and the arguments it breaks (any of which its error may
+# name; an error that names another argument fails the case).
+breaking <- function(call, ...) structure(call, broke = c(...))
+
 # R's own answers to a malformed call or model frame: they name the
 # argument or the variable, as they do for lm().
 fuzz_r_errors <- c("^unused argument", "^'data' must be",
@@ -99,14 +103,16 @@ expect_answered <- function(calls, ok, suffix) {
 
 
 # "error" when the message leads with the arguments it is about (after a
-# "chain N: " when one chain failed), "R error" for one of R's own above.
-fuzz_error_kind <- function(msg) {
+# "chain N: " when one chain failed) and one of them is among `broke`,
+# "wrong argument" when it names only others, "R error" for one of R's own
+# above.
+fuzz_error_kind <- function(msg, broke) {
   body <- sub("^chain [0-9]+: ", "", msg)
   lead <- regmatches(body, regexpr("^[A-Za-z_.]+(, [A-Za-z_.]+)*:", body))
-  named <- length(lead) == 1 &&
-    all(strsplit(sub(":$", "", lead), ", ")[[1]] %in% fuzz_arg_names)
-  if (named) "error"
-  else if (any(vapply(fuzz_r_errors, grepl, NA, body))) "R error"
+  named <- if (length(lead) == 1) strsplit(sub(":$", "", lead), ", ")[[1]]
+  if (length(named) && all(named %in% fuzz_arg_names)) {
+    if (any(named %in% broke)) "error" else "wrong argument"
+  } else if (any(vapply(fuzz_r_errors, grepl, NA, body))) "R error"
   else "unclear error"
 }
 
@@ -115,11 +121,12 @@ fuzz_error_kind <- function(msg) {
 fuzz_value <- function(value, na_ok = FALSE)
   structure(list(value = value, na_ok = na_ok), class = "fuzz_value")
 
-# Classifies one call (or an object already made), in the child: "error" or
-# "R error" (fuzz_error_kind()), "fit" (every draw finite; for many groups,
+# Classifies one case (or an object already made), in the child: "error" or
+# "R error" (fuzz_error_kind(), against the arguments the case broke), "fit" (every draw finite; for many groups,
 # every group a fit or an error entry that names its argument), "value" (a
 # method's result, finite as fuzz_value() asks), or a failure.
 fuzz_answer <- function(call) {
+  broke <- attr(call, "broke")
   warned <- character(0)
   fit <- withCallingHandlers(
     tryCatch(eval(call), error = function(e) e),
@@ -129,15 +136,16 @@ fuzz_answer <- function(call) {
     })
   if (inherits(fit, "error")) {
     msg <- conditionMessage(fit)
-    return(list(outcome = fuzz_error_kind(msg), message = msg,
+    return(list(outcome = fuzz_error_kind(msg, broke), message = msg,
                 warnings = warned))
   }
   if (inherits(fit, "monofit_groups")) {
-    # every group is a fit that passes, or an error entry that names its
-    # argument
+    # every group is a fit that passes, or an error entry that names an
+    # argument the case broke
     kinds <- vapply(as.list(fit), function(g) {
-      if (inherits(g, "monofit_error")) fuzz_error_kind(conditionMessage(g))
-      else fuzz_answer(g)$outcome
+      if (inherits(g, "monofit_error")) {
+        fuzz_error_kind(conditionMessage(g), broke)
+      } else fuzz_answer(g)$outcome
     }, "")
     ok <- kinds %in% c("fit", "error", "R error")
     return(list(outcome = if (all(ok)) "fit" else "bad group",
@@ -191,11 +199,15 @@ fuzz_cases <- function(seed) {
                    "direction", "basis", "method", "M", "knots", "boundary",
                    "prior", "init", "cores")
   cases <- list()
-  add <- function(name, args) cases[[name]] <<- args
+  broke <- list()
+  add <- function(name, args, ...) {
+    cases[[name]] <<- args
+    broke[[name]] <<- c(...)
+  }
   for (a in scalar_args) for (j in names(junk)) {
     args <- base
     args[a] <- list(junk[[j]])
-    add(paste(a, "=", j), args)
+    add(paste(a, "=", j), args, a)
   }
 
   # x and y: the ways data go wrong
@@ -234,19 +246,20 @@ fuzz_cases <- function(seed) {
   for (a in c("x", "y")) for (j in names(vec_bad)) {
     args <- base
     args[[a]] <- vec_bad[[j]](base[[a]])
-    add(paste(a, "=", j), args)
+    add(paste(a, "=", j), args, a)
   }
   # huge sizes: many observations with few sweeps, and many coefficients
   big_x <- sort(runif(2e5, 0, 10))
   add("x, y = 2e5 observations",
       modifyList(base, list(x = big_x, y = log1p(big_x) + rnorm(2e5), iter = 3,
-                            burnin = 0, M = 4)))
+                            burnin = 0, M = 4)), "x", "y")
   for (b in c("ispline", "bernstein", "step"))
     for (M in c(29, 1e3, 1e5))
       add(sprintf("basis = %s, M = %g", b, M),
-          modifyList(base, list(basis = b, M = M)))
+          modifyList(base, list(basis = b, M = M)), "basis", "M")
   add("knots = 1e5 inside the range",
-      modifyList(base, list(knots = seq(0.5, 9.5, length.out = 1e5))))
+      modifyList(base, list(knots = seq(0.5, 9.5, length.out = 1e5))),
+      "knots")
 
   # priors: every entry of monofit_prior() given each bad value
   prior_bad <- junk[c("null", "na", "nan", "inf", "zero", "minus_one", "huge",
@@ -256,10 +269,12 @@ fuzz_cases <- function(seed) {
     args <- base
     args$prior <- list(prior_bad[[j]])
     names(args$prior) <- p
-    add(sprintf("prior$%s = %s", p, j), args)
+    add(sprintf("prior$%s = %s", p, j), args, "prior", p)
   }
-  add("prior = list(foo = 1)", modifyList(base, list(prior = list(foo = 1))))
-  add("prior = list(1, 2)", modifyList(base, list(prior = list(1, 2))))
+  add("prior = list(foo = 1)", modifyList(base, list(prior = list(foo = 1))),
+      "prior")
+  add("prior = list(1, 2)", modifyList(base, list(prior = list(1, 2))),
+      "prior")
   # init: each entry wrong
   init_bad <- list(
     intercept = list(NA, Inf, 1e300, -1e300, "a", c(1, 2)),
@@ -269,17 +284,19 @@ fuzz_cases <- function(seed) {
   for (p in names(init_bad)) for (k in seq_along(init_bad[[p]])) {
     args <- base
     args$init <- setNames(list(init_bad[[p]][[k]]), p)
-    add(sprintf("init$%s = %s", p, deparse(init_bad[[p]][[k]])[1]), args)
+    add(sprintf("init$%s = %s", p, deparse(init_bad[[p]][[k]])[1]), args,
+        "init", p)
   }
   add("init = function returning 1",
-      modifyList(base, list(init = function(i) 1)))
+      modifyList(base, list(init = function(i) 1)), "init")
 
   # the schedule: counts that fit together badly
-  add("burnin = iter", modifyList(base, list(burnin = 40)))
-  add("thin > iter", modifyList(base, list(thin = 41)))
-  add("iter = 21474837", modifyList(base, list(iter = 21474837)))
-  add("iter = 1e9, thin = 1e8", modifyList(base, list(iter = 1e9, thin = 1e8)))
-  add("chains = 1e7", modifyList(base, list(chains = 1e7)))
+  add("burnin = iter", modifyList(base, list(burnin = 40)), "burnin")
+  add("thin > iter", modifyList(base, list(thin = 41)), "thin")
+  add("iter = 21474837", modifyList(base, list(iter = 21474837)), "iter")
+  add("iter = 1e9, thin = 1e8", modifyList(base, list(iter = 1e9, thin = 1e8)),
+      "iter", "thin")
+  add("chains = 1e7", modifyList(base, list(chains = 1e7)), "chains")
 
   # two arguments wrong at once, at random
   pick <- function() {
@@ -293,11 +310,12 @@ fuzz_cases <- function(seed) {
     args <- base
     args[[p1$a]] <- p1$v
     args[[p2$a]] <- p2$v
-    add(paste0("random ", i, ": ", p1$name, ", ", p2$name), args)
+    add(paste0("random ", i, ": ", p1$name, ", ", p2$name), args, p1$a, p2$a)
   }
 
-  calls <- lapply(cases, function(args)
-    as.call(c(quote(monofit::monofit), args)))
+  calls <- Map(function(args, b) {
+    breaking(as.call(c(quote(monofit::monofit), args)), b)
+  }, cases, broke)
 
   # the formula method: bad formulas and bad data
   d0 <- data.frame(x = x0, y = y0, z = rnorm(n), g = factor(rep(1:3, 10)),
@@ -307,36 +325,41 @@ fuzz_cases <- function(seed) {
     "g ~ x", "s ~ x", "cbind(y, z) ~ x", "y ~ x:z", "y ~ log(x - 5)",
     "y ~ I(x * 1e300)", "I(y * 1e300) ~ x", "y ~ I(x * 1e-300)",
     "y ~ nothere", "y ~ I(x > 5)", "y ~ poly(x, 2)", "y ~ .")
-  fcalls <- lapply(formula_bad, function(f)
+  # a formula or data frame makes x and y: an error may name either
+  fcalls <- lapply(formula_bad, function(f) breaking(
     bquote(monofit::monofit(.(stats::as.formula(f)), data = .(d0), iter = 40,
                             burnin = 10, chains = 1, seed = 1,
-                            progress = FALSE)))
+                            progress = FALSE)), "formula", "x", "y"))
   names(fcalls) <- paste("formula", formula_bad)
   data_bad <- list(
     "data = list()" = list(), "data = 1:3" = 1:3, "data = 'a'" = "a",
     "data = zero rows" = d0[0, ],
     "data = NA in y" = replace(d0, cbind(3, 2), NA),
     "data = two rows" = d0[1:2, ], "data = matrix" = as.matrix(d0[, 1:2]))
-  dcalls <- lapply(data_bad, function(d)
+  dcalls <- lapply(data_bad, function(d) breaking(
     bquote(monofit::monofit(y ~ x, data = .(d), iter = 40, burnin = 10,
-                            chains = 1, seed = 1, progress = FALSE)))
+                            chains = 1, seed = 1, progress = FALSE)),
+    "data", "x", "y"))
   extra <- list(
-    "subset = all FALSE" = bquote(monofit::monofit(y ~ x, data = .(d0),
-      subset = rep(FALSE, 30), iter = 40, chains = 1, progress = FALSE)),
-    "subset = 'a'" = bquote(monofit::monofit(y ~ x, data = .(d0), subset = "a",
-      iter = 40, chains = 1, progress = FALSE)),
-    "na.action = na.fail with NA" = bquote(monofit::monofit(y ~ x,
+    "subset = all FALSE" = breaking(bquote(monofit::monofit(y ~ x,
+      data = .(d0), subset = rep(FALSE, 30), iter = 40, chains = 1,
+      progress = FALSE)), "subset", "x", "y"),
+    "subset = 'a'" = breaking(bquote(monofit::monofit(y ~ x, data = .(d0),
+      subset = "a", iter = 40, chains = 1, progress = FALSE)),
+      "subset", "x", "y"),
+    "na.action = na.fail with NA" = breaking(bquote(monofit::monofit(y ~ x,
       data = .(replace(d0, cbind(3, 2), NA)), na.action = na.fail, iter = 40,
-      chains = 1, progress = FALSE)),
-    "na.action = 'nothere'" = bquote(monofit::monofit(.(x0), .(y0),
+      chains = 1, progress = FALSE)), "na.action", "x", "y"),
+    "na.action = 'nothere'" = breaking(bquote(monofit::monofit(.(x0), .(y0),
       na.action = "nothere", iter = 40, chains = 1, progress = FALSE)),
-    "na.action = na.pass with NA" = bquote(monofit::monofit(
+      "na.action"),
+    "na.action = na.pass with NA" = breaking(bquote(monofit::monofit(
       .(replace(x0, 3, NA)), .(y0), na.action = na.pass, iter = 40,
-      chains = 1, progress = FALSE)),
-    "y missing" = bquote(monofit::monofit(.(x0), iter = 40, chains = 1,
-                                          progress = FALSE)),
-    "unknown argument" = bquote(monofit::monofit(.(x0), .(y0), iterations = 40,
-                                                 chains = 1, progress = FALSE)))
+      chains = 1, progress = FALSE)), "na.action", "x"),
+    "y missing" = breaking(bquote(monofit::monofit(.(x0), iter = 40,
+      chains = 1, progress = FALSE)), "y"),
+    "unknown argument" = breaking(bquote(monofit::monofit(.(x0), .(y0),
+      iterations = 40, chains = 1, progress = FALSE)), "..."))
   c(calls, fcalls, dcalls, extra)
 }
 
@@ -379,39 +402,44 @@ test_that("bad input to a fit's methods gives a clear error or finite values", {
       nd <- newdata_bad[[j]]
       na_ok <- is.numeric(nd) && any(!is.finite(nd))
       calls[[sprintf("%s: predict(newdata = %s, interval = %s)", f, j, iv)]] <-
-        bquote(fuzz_value(predict(.(fit), newdata = .(wrap(nd)),
-                                  interval = .(iv)), .(na_ok)))
+        breaking(bquote(fuzz_value(predict(.(fit), newdata = .(wrap(nd)),
+                                           interval = .(iv)), .(na_ok))),
+                 "newdata")
     }
     for (j in names(level_bad)) {
       calls[[sprintf("%s: predict(level = %s)", f, j)]] <-
-        bquote(fuzz_value(predict(.(fit), interval = "credible",
-                                  level = .(level_bad[[j]]))))
+        breaking(bquote(fuzz_value(predict(.(fit), interval = "credible",
+                                           level = .(level_bad[[j]])))),
+                 "level")
       calls[[sprintf("%s: summary(level = %s)", f, j)]] <-
-        bquote(fuzz_value(summary(.(fit), level = .(level_bad[[j]]))))
+        breaking(bquote(fuzz_value(summary(.(fit),
+                                           level = .(level_bad[[j]])))),
+                 "level")
       calls[[sprintf("%s: plot(flat_level = %s)", f, j)]] <-
-        bquote(fuzz_value({
+        breaking(bquote(fuzz_value({
           grDevices::pdf(NULL)
           on.exit(grDevices::dev.off())
           plot(.(fit), flat_level = .(level_bad[[j]]))
-        }))
+        })), "flat_level")
     }
     for (j in names(newdata_bad)) {
       # summary() works out R-hat and effective sizes at every point, about
       # a millisecond and a half each: its long case is shorter
       at <- if (j == "long") seq(0, 10, length.out = 50) else newdata_bad[[j]]
       calls[[sprintf("%s: summary(at = %s)", f, j)]] <-
-        bquote(fuzz_value(summary(.(fit), at = .(at))))
+        breaking(bquote(fuzz_value(summary(.(fit), at = .(at)))), "at")
       calls[[sprintf("%s: plot(grid = %s)", f, j)]] <-
-        bquote(fuzz_value({
+        breaking(bquote(fuzz_value({
           grDevices::pdf(NULL)
           on.exit(grDevices::dev.off())
           plot(.(fit), grid = .(newdata_bad[[j]]))
-        }))
+        })), "grid")
     }
     calls[[paste0(f, ": predict(interval = 'a')")]] <-
-      bquote(fuzz_value(predict(.(fit), interval = "a")))
+      breaking(bquote(fuzz_value(predict(.(fit), interval = "a"))), "interval")
     calls[[paste0(f, ": predict(newdata, no column)")]] <-
-      bquote(fuzz_value(predict(.(fit), newdata = data.frame(z = 1))))
+      breaking(bquote(fuzz_value(predict(.(fit), newdata = data.frame(z = 1)))),
+               "newdata")
   }
   expect_answered(calls, "value", ".methods")
 })
@@ -440,7 +468,9 @@ test_that("bad input to monofit_groups() gives clear errors or finite fits", {
   calls <- list()
   for (j in names(group_bad)) {
     args <- c(base, list(group = group_bad[[j]]))
-    calls[[j]] <- as.call(c(quote(monofit::monofit_groups), args))
+    # a group's rows make its x and y: a group's own error may name them
+    calls[[j]] <- breaking(as.call(c(quote(monofit::monofit_groups), args)),
+                           "group", "x", "y")
   }
   extra <- list(
     "data: one group with a constant x" = list(data = one_bad),
@@ -460,19 +490,24 @@ test_that("bad input to monofit_groups() gives clear errors or finite fits", {
     if (!is.null(e$formula)) args[[1]] <- e$formula
     e$formula <- NULL
     args[names(e)] <- e
-    calls[[j]] <- as.call(c(quote(monofit::monofit_groups), args))
+    # the rows make x and y; a prior's error names its entry
+    broke <- c(names(extra[[j]]), if (!is.null(e$data)) c("x", "y"),
+               names(e$prior))
+    calls[[j]] <- breaking(as.call(c(quote(monofit::monofit_groups), args)),
+                           broke)
   }
   expect_answered(calls, "fit", ".groups")
 })
 
 test_that("the harness tells a crash and a hang from an answer", {
   skip_on_os("windows")
-  calls <- list(quote(stop("iter: bad")),
+  calls <- list(breaking(quote(stop("iter: bad")), "iter"),
+                breaking(quote(stop("thin: bad")), "iter"),
                 quote(tools::pskill(Sys.getpid(), tools::SIGKILL)),
                 quote(stop("no argument named")),
                 quote(Sys.sleep(60)),
                 quote(NaN))
   got <- vapply(fuzz_batch(calls, timeout = 2), `[[`, "", "outcome")
-  expect_identical(got, c("error", "crash", "unclear error", "hang",
-                          "not a fit"))
+  expect_identical(got, c("error", "wrong argument", "crash", "unclear error",
+                          "hang", "not a fit"))
 })

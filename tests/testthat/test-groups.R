@@ -70,11 +70,11 @@ test_that("a bad group gets an error entry and leaves the others' fits as they w
     list(name = "constant x", rows = bad(rep(0.5, 10), 1:10), cores = 1L,
          error = "^x: is constant"),
     list(name = "two rows", rows = bad(1:2, 1:2), cores = backends$forked,
-         error = "^y: 2 observation"),
+         error = "^x, y: 2 observation"),
     list(name = "infinite y", rows = bad(1:5, c(1:4, Inf)), cores = backends$psock,
          error = "^y: 1 infinite"),
     list(name = "all y missing", rows = bad(1:5, NA), cores = backends$multisession,
-         error = "^y: 0 observation"))
+         error = "^x, y: 0 observation"))
   for (case in cases) {
     out <- capture.output(
       expect_warning(

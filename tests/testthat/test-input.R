@@ -15,8 +15,8 @@ test_that("bad input gives a clear error naming the argument", {
     list("NA in formula data, na.fail", quote(monofit(y ~ x, data = transform(d, y = with_na), na.action = na.fail)), "^na\\.action:"),
     list("infinite x", quote(monofit(replace(x, 4, Inf), y)), "^x: 1 infinite"),
     list("infinite y", quote(monofit(x, replace(y, 5, -Inf))), "^y: 1 infinite"),
-    list("two observations", quote(monofit(1:2, c(1, 2))), "^y: 2 observation.*at least 3"),
-    list("three left after NA", quote(monofit(c(1, 2, 3, 4), c(1, NA, 2, NA))), "^y: 2 observation.*at least 3"),
+    list("two observations", quote(monofit(1:2, c(1, 2))), "^x, y: 2 observation.*at least 3"),
+    list("three left after NA", quote(monofit(c(1, 2, 3, 4), c(1, NA, 2, NA))), "^x, y: 2 observation.*at least 3"),
     list("constant x", quote(monofit(rep(1, 10), 1:10)), "^x: is constant"),
     list("x not numeric", quote(monofit(letters[1:5], 1:5)), "^x: must be a numeric"),
     list("y not numeric", quote(monofit(1:5, letters[1:5])), "^y: must be a numeric"),
@@ -38,8 +38,8 @@ test_that("bad input gives a clear error naming the argument", {
     list("iter NA", quote(monofit(x, y, iter = NA)), "^iter: must be a single whole number"),
     list("iter past the bar's limit", quote(monofit(x, y, iter = long + 1)), "^iter: at most 21474836"),
     list("burnin negative", quote(monofit(x, y, burnin = -1)), "^burnin: must be at least 0"),
-    list("burnin stores nothing", quote(monofit(x, y, iter = 100, burnin = 100)), "^burnin, thin: .*store no draw"),
-    list("thin stores nothing", quote(monofit(x, y, iter = 100, burnin = 0, thin = 101)), "^burnin, thin: .*store no draw"),
+    list("burnin stores nothing", quote(monofit(x, y, iter = 100, burnin = 100)), "^iter, burnin, thin: .*store no draw"),
+    list("thin stores nothing", quote(monofit(x, y, iter = 100, burnin = 0, thin = 101)), "^iter, burnin, thin: .*store no draw"),
     list("more values than .C returns", quote(monofit(xl, yl, basis = "bernstein", M = 101, iter = long, burnin = 0)), "^iter, thin: .*2\\^31 - 1"),
     list("chains 0", quote(monofit(x, y, chains = 0)), "^chains: must be at least 1"),
     list("cores 0", quote(monofit(x, y, cores = 0)), "^cores: must be"),
@@ -68,7 +68,7 @@ test_that("bad input gives a clear error naming the argument", {
   if (!is.na(monofit:::available_memory()))
     cases <- c(cases, list(list("more memory than there is",
       quote(monofit(xl, yl, basis = "bernstein", M = 50, iter = long, burnin = 0,
-                    chains = 1000)), "^iter, thin: .*memory")))
+                    chains = 1000)), "^chains, iter, thin: .*memory")))
   # A check that stops the call comes before the seed is drawn, so R's
   # generator does not move; only an init function fails inside a chain.
   set.seed(1)
