@@ -175,7 +175,7 @@ static inline int **R_Data2iMatrix(int *data, int nrow, int ncol) {
 /* Redraws "\r|", 50 columns of stars and spaces, "| ", percent (3 columns,
  * right-aligned) and "%" on the console, no newline. Stars are
  * current * 50 / total and percent current * 100 / total, each truncated
- * toward zero and exact for any int arguments. Meaningful for
+ * toward zero and formed without overflow. Meaningful for
  * 0 <= current <= total; a total of 0 draws the empty bar at 0 %. */
 typedef void (*monofit_ProgressBar_fn)(int, int);
 static inline void ProgressBar(int current, int total) {
