@@ -25,8 +25,7 @@ namespace {
 SEXP field(SEXP list, const char *name) {
   SEXP names = Rf_getAttrib(list, R_NamesSymbol);
   for (R_xlen_t i = 0; i < Rf_xlength(list); i++)
-    if (!strcmp(CHAR(STRING_ELT(names, i)), name))
-      return VECTOR_ELT(list, i);
+    if (!strcmp(CHAR(STRING_ELT(names, i)), name)) return VECTOR_ELT(list, i);
   Rf_error("monofit_engine: no field '%s'", name);
 }
 
@@ -100,9 +99,8 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   for (int i = 0; i < m.n; i++) f.latent[i] = 1.0;
 
   const int S = (int)stored_draws(n_iter, thin, burnin), P = m.P, K = m.K;
-  const char *out_names[] = {"intercept", "coef",      "zero_flags",
-                             "slab_var",  "zero_prob", "noise_var",
-                             "deviance",  "state"};
+  const char *out_names[] = {"intercept", "coef",      "zero_flags", "slab_var",
+                             "zero_prob", "noise_var", "deviance",   "state"};
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 8));
   set_names(out, out_names, 8);
   SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, S));

@@ -16,17 +16,20 @@
 
 /* The library's exported names (the shared object hides the rest). */
 extern "C" {
-attribute_visible double rtnorm(double mean, double sd, double lower, double upper);
+attribute_visible double rtnorm(double mean, double sd, double lower,
+                                double upper);
 
-attribute_visible void rmvnorm(const double *mean, const double *factor, int n, double *z,
-             double *out);
-attribute_visible void rwish(int df, const double *factor, int n, double *z, double *x,
-           const double *mean, double *out);
+attribute_visible void rmvnorm(const double *mean, const double *factor, int n,
+                               double *z, double *out);
+attribute_visible void rwish(int df, const double *factor, int n, double *z,
+                             double *x, const double *mean, double *out);
 
 attribute_visible double quform(const double *x, const double *mat, int n);
-attribute_visible double biform(const double *x, double **mat, const double *y, int n);
-attribute_visible double dmvnorm(const double *x, const double *mean, const double *prec, int n,
-               double logdet, double *scratch, int give_log);
+attribute_visible double biform(const double *x, double **mat, const double *y,
+                                int n);
+attribute_visible double dmvnorm(const double *x, const double *mean,
+                                 const double *prec, int n, double logdet,
+                                 double *scratch, int give_log);
 }
 
 #endif
