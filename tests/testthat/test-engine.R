@@ -16,7 +16,8 @@ engine_fixture <- function(n = 200, M = c(6, 4), U = 2, weights = TRUE,
   Z <- matrix(rnorm(n * U), n, U)
   X <- cbind(basis(x1, M[1]), if (length(M) > 1) basis(x2, M[2]), Z)
   w <- if (weights) runif(n, 0.5, 2)
-  f <- 2 * plogis((x1 - 0.5) / 0.05) + x2^2 + drop(Z %*% seq_len(U) / 4)
+  f <- 2 * plogis((x1 - 0.5) / 0.05) + drop(Z %*% seq_len(U) / 4)
+  if (length(M) > 1) f <- f + x2^2
   y <- f + rnorm(n, 0, sd / sqrt(if (weights) w else 1))
   term <- c(rep(seq_along(M), M), rep(0L, U))
   P <- ncol(X)
@@ -148,18 +149,21 @@ test_that("the residual sweep agrees in distribution with the sufficient one", {
 # drawn from it would leave the posterior. The exact sampler forms it from
 # the data.
 test_that("a long run stays on the posterior where the sums of squares cancel", {
-  d <- engine_fixture(200, M = 6, U = 0, weights = FALSE, sd = 1e-7)
+  d <- engine_fixture(200, M = 6, U = 0, weights = FALSE)
+  X <- d$model$X
+  y <- drop(X %*% c(0, 1, 0, 2, 0.5, 0)) + rnorm(200, 0, 1e-7)
   prior <- d$model$prior
   prior$noise_rate <- 1e-16
   set.seed(5)
   invisible(utils::capture.output(a <- monofit:::isogibbs_run(
-    d$model$y, d$model$X, 20000, 1, 2000, d$init, prior, method = "exact")))
+    y, X, 20000, 1, 2000, d$init, prior, method = "exact")))
+  d$model$y <- y
   d$model$prior <- prior
   set.seed(6)
   b <- engine_quiet(d$model, 20000, 1, 2000, d$init)
   expect_same_posterior(cbind(log_sigma2 = log(a$noise_var)),
                         cbind(log_sigma2 = log(b$noise_var)), "tiny noise:")
-  e <- d$model$y - b$intercept[18000] - drop(d$model$X %*% b$coef[18000, ])
+  e <- y - b$intercept[18000] - drop(X %*% b$coef[18000, ])
   expect_equal(b$deviance[18000],
                sum(log(2 * pi * b$noise_var[18000]) + e^2 / b$noise_var[18000]),
                tolerance = 1e-6)
