@@ -1,0 +1,95 @@
+# plot() of a fit: the data, the posterior mean and its credible band on a
+# grid (never at every data x, so it stays fast for any n), and the stretches
+# where the curve is jointly flat (see flat_shading()).
+
+# Point styles taken from `...` for the data; the rest go to plot().
+point_args <- c("pch", "col", "bg", "cex")
+
+plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
+                         xlab = x$names[["x"]], ylab = x$names[["y"]],
+                         main = NULL, legend = "auto", ...) {
+  level <- check_level(level)
+  if (!is.numeric(flat_level) || length(flat_level) != 1 ||
+      is.na(flat_level) || !(flat_level > 0 && flat_level <= 1))
+    stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
+  grid <- check_count(grid, "grid", min = 2)
+  legend <- check_legend(legend)
+  dots <- list(...)
+  pts <- utils::modifyList(list(pch = 19, cex = 0.7, col = "black"),
+                           dots[intersect(names(dots), point_args)])
+  dots <- dots[setdiff(names(dots), point_args)]
+  curve <- plot_curve(x, grid, level)
+  shade <- flat_shading(x, flat_level)
+  ylim <- if (is.null(dots$ylim)) range(curve[, c("lwr", "upr")], x$y) else dots$ylim
+  dots$ylim <- NULL
+  do.call(graphics::plot, c(list(x$x, x$y, type = "n", xlab = xlab,
+                                 ylab = ylab, ylim = ylim, main = main), dots))
+  bottom <- graphics::par("usr")[3]
+  shaded <- nrow(shade$stretches) > 0
+  for (j in seq_len(nrow(shade$stretches))) {
+    i <- curve$x >= shade$stretches$from[j] & curve$x <= shade$stretches$to[j]
+    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
+                      c(curve$fit[i], rep(bottom, sum(i))),
+                      col = flat_colour, border = NA)
+  }
+  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
+                    col = band_colour, border = NA)
+  do.call(graphics::points, c(list(x$x, x$y), pts))
+  graphics::lines(curve$x, curve$fit, lwd = 2, col = "steelblue4")
+  if (!isFALSE(legend)) {
+    where <- if (legend == "auto") emptiest_corner(x$x, x$y) else legend
+    graphics::legend(where,
+                     legend = c("posterior mean", sprintf("%g%% band", 100 * level),
+                                if (shaded) sprintf("flat, all together: P = %.2f",
+                                                    shade$p)),
+                     lwd = c(2, NA, if (shaded) NA),
+                     pch = c(NA, 15, if (shaded) 15),
+                     col = c("steelblue4", band_colour, if (shaded) flat_colour),
+                     pt.cex = 2, bty = "n")
+  }
+  invisible(list(curve = curve, flat = flat_table(x), shaded = shade$stretches,
+                 p_shaded = shade$p))
+}
+
+flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)
+band_colour <- grDevices::adjustcolor("steelblue", 0.3)
+
+check_legend <- function(legend) {
+  corners <- c("auto", "bottomright", "bottom", "bottomleft", "left",
+               "topleft", "top", "topright", "right", "center")
+  if (isFALSE(legend)) return(FALSE)
+  check_choice(legend, "legend", corners)
+}
+
+# The curve and its band where plot() draws them: an even grid with the
+# basis's change points added. The step basis is drawn as stairs: each step
+# level held up to the next change point.
+plot_curve <- function(object, grid, level) {
+  r <- range(object$x)
+  spec <- object$basis
+  if (spec$type == "step") {
+    g <- sort(unique(c(r, spec$knots)))
+    band <- predict_at(object, g, "credible", level)
+    n <- length(g)
+    stairs <- c(1, rep(seq_len(n)[-1], each = 2))
+    held <- c(rep(seq_len(n - 1), each = 2), n)
+    return(data.frame(x = g[stairs], fit = band[held, "fit"],
+                      lwr = band[held, "lwr"], upr = band[held, "upr"]))
+  }
+  inner <- spec$knots[spec$knots > r[1] & spec$knots < r[2]]
+  g <- sort(unique(c(seq(r[1], r[2], length.out = grid), inner)))
+  band <- predict_at(object, g, "credible", level)
+  data.frame(x = g, fit = band[, "fit"], lwr = band[, "lwr"],
+             upr = band[, "upr"])
+}
+
+# The corner of the plot holding the fewest data points.
+emptiest_corner <- function(x, y) {
+  u <- (x - min(x)) / max(diff(range(x)), .Machine$double.eps)
+  v <- (y - min(y)) / max(diff(range(y)), .Machine$double.eps)
+  count <- c(bottomright = sum(u > 0.6 & v < 0.4),
+             bottomleft = sum(u < 0.4 & v < 0.4),
+             topleft = sum(u < 0.4 & v > 0.6),
+             topright = sum(u > 0.6 & v > 0.6))
+  names(count)[which.min(count)]
+}
