@@ -59,7 +59,7 @@ p_flat <- function(fit, a, b) {
     stop("fit: must be a monofit fit", call. = FALSE)
   for (arg in c("a", "b")) {
     v <- get(arg)
-    if (!is.numeric(v) || !length(v) || any(!is.finite(v)))
+    if (!is.numeric(v) || !is.null(dim(v)) || !length(v) || any(!is.finite(v)))
       stop(sprintf("%s: must be finite numbers, ends of the intervals on the scale of %s",
                    arg, at_name(fit)), call. = FALSE)
   }
@@ -95,12 +95,11 @@ p_flat <- function(fit, a, b) {
 # posterior probability at least `level`. Many short stretches each likely
 # flat do not add up to a flat curve; this joint reading shows only what the
 # posterior supports at once. Returns the chosen stretches, neighbours
-# merged, and their joint probability.
+# merged, each with the joint probability of all of them.
 flat_shading <- function(object, level) {
   tab <- flat_table(object)
   tab <- tab[tab$p_flat >= level, , drop = FALSE]
-  none <- list(stretches = data.frame(from = numeric(0), to = numeric(0)),
-               p = NA_real_)
+  none <- data.frame(from = numeric(0), to = numeric(0), p_joint = numeric(0))
   if (!nrow(tab)) return(none)
   tab <- tab[order(-tab$p_flat), , drop = FALSE]
   flat <- flat_draws(object, tab$from, tab$to)
@@ -117,7 +116,6 @@ flat_shading <- function(object, level) {
   tab <- tab[order(tab$from), , drop = FALSE]
   # Stretches that meet are drawn as one.
   run <- cumsum(c(TRUE, tab$from[-1] > tab$to[-nrow(tab)]))
-  list(stretches = data.frame(from = unname(tapply(tab$from, run, min)),
-                              to = unname(tapply(tab$to, run, max))),
-       p = mean(all_flat))
+  data.frame(from = unname(tapply(tab$from, run, min)),
+             to = unname(tapply(tab$to, run, max)), p_joint = mean(all_flat))
 }

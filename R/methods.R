@@ -133,8 +133,10 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
                                    names = FALSE, type = 1))
     labels <- paste(object$names[["x"]], "=", format(x_at, digits = 4))
   } else {
-    if (!is.data.frame(at) && (!is.numeric(at) || !length(at) || any(!is.finite(at))))
-      stop("at: must be one or more finite numbers", call. = FALSE)
+    if (!is.data.frame(at) && (!is.numeric(at) || !is.null(dim(at)) ||
+                               !length(at) || any(!is.finite(at))))
+      stop("at: must be one or more finite numbers (or a data frame, as newdata)",
+           call. = FALSE)
     x_at <- outside_data(object, at_x(object, at), outside, "at")
     labels <- if (is.data.frame(at)) rownames(at) else
       paste(at_name(object), "=", format(at, digits = 4))

@@ -25,9 +25,9 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   do.call(graphics::plot, c(list(x$x, x$y, type = "n", xlab = xlab,
                                  ylab = ylab, ylim = ylim, main = main), dots))
   bottom <- graphics::par("usr")[3]
-  shaded <- nrow(shade$stretches) > 0
-  for (j in seq_len(nrow(shade$stretches))) {
-    i <- curve$x >= shade$stretches$from[j] & curve$x <= shade$stretches$to[j]
+  shaded <- nrow(shade) > 0
+  for (j in seq_len(nrow(shade))) {
+    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
     graphics::polygon(c(curve$x[i], rev(curve$x[i])),
                       c(curve$fit[i], rep(bottom, sum(i))),
                       col = flat_colour, border = NA)
@@ -41,14 +41,13 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
     graphics::legend(where,
                      legend = c("posterior mean", sprintf("%g%% band", 100 * level),
                                 if (shaded) sprintf("flat, all together: P = %.2f",
-                                                    shade$p)),
+                                                    shade$p_joint[1])),
                      lwd = c(2, NA, if (shaded) NA),
                      pch = c(NA, 15, if (shaded) 15),
                      col = c("steelblue4", band_colour, if (shaded) flat_colour),
                      pt.cex = 2, bty = "n")
   }
-  invisible(list(curve = curve, flat = flat_table(x), shaded = shade$stretches,
-                 p_shaded = shade$p))
+  invisible(list(curve = curve, flat = flat_table(x), shaded = shade))
 }
 
 flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)

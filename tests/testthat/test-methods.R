@@ -16,15 +16,19 @@ test_that("predict on the training x equals fitted, intervals nest", {
   expect_identical(predict(fit, fixture$d), fitted(fit))
   expect_equal(residuals(fit), fixture$d$y - fitted(fit))
   g <- data.frame(x = c(-1, 0.1, 0.5, 0.9, 2, NA))
-  cr <- predict(fit, g, interval = "credible", level = 0.9)
-  pr <- predict(fit, g, interval = "prediction", level = 0.9)
+  beyond <- "^newdata: 2 value\\(s\\) of x lie outside the data .* held at its end value"
+  expect_warning(cr <- predict(fit, g, interval = "credible", level = 0.9), beyond)
+  expect_warning(pr <- predict(fit, g, interval = "prediction", level = 0.9), beyond)
   ok <- 1:5
   expect_true(all(cr[ok, "lwr"] <= cr[ok, "fit"] & cr[ok, "fit"] <= cr[ok, "upr"]))
   expect_true(all(pr[ok, "lwr"] < cr[ok, "lwr"] & cr[ok, "upr"] < pr[ok, "upr"]))
   expect_true(all(is.na(cr[6, ])))
-  # beyond the data the curve stays at its end values
+  # beyond the data the curve stays at its end values, or is NA on request
   expect_equal(cr[1, ], predict(fit, data.frame(x = min(fixture$d$x)),
                                 interval = "credible", level = 0.9)[1, ])
+  na <- predict(fit, g, interval = "prediction", outside = "na")
+  expect_true(all(is.na(na[c(1, 5, 6), ])) && !anyNA(na[2:4, ]))
+  expect_warning(summary(fit, at = 3), "^at: 1 value\\(s\\) of x lie outside")
   # credible limits are quantiles of the curve draws
   mu <- fit$draws$alpha + fit$draws$coef %*% t(fit$design)
   expect_equal(unname(predict(fit, interval = "credible")[7, c("lwr", "upr")]),
@@ -68,8 +72,9 @@ test_that("flat stretches are found where the truth is flat", {
   y <- ifelse(x < 0.5, 0, 2 * (x - 0.5)) + rnorm(120, sd = 0.1)
   fit <- monofit(x, y, basis = "step", M = 12, iter = 1000, seed = 2,
                  progress = FALSE)
-  gaps <- summary(fit)$flat
-  gaps <- gaps[gaps$to %in% fit$basis$knots, ]  # the gaps that hold a step
+  gaps <- suppressWarnings(summary(fit))$flat  # one row per step, from the step before
+  expect_identical(gaps$to, fit$basis$knots)
+  expect_equal(gaps$p_flat, unname(colMeans(fit$draws$zero)))
   expect_gt(mean(gaps$p_flat[gaps$to < 0.45]), 0.7)
   expect_lt(mean(gaps$p_flat[gaps$from > 0.6]), 0.6)
 })
@@ -107,8 +112,14 @@ test_that("logLik and DIC come from the stored deviances", {
   ll <- logLik(fit)
   expect_equal(as.numeric(ll), sum(dnorm(fixture$d$y, fitted(fit),
                                          sqrt(mean(fit$draws$sigma^2)), log = TRUE)))
-  expect_gt(attr(ll, "df"), 1)
-  expect_lt(attr(ll, "df"), fit$basis$M + 2)
+  expect_equal(deviance(fit), dic[["Dhat"]])
+  expect_equal(sigma(fit), mean(fit$draws$sigma))
+  # No parameter count, so no AIC or BIC that would pass for lm's.
+  expect_identical(attr(ll, "df"), NA_real_)
+  for (f in list(AIC, BIC))
+    expect_error(f(fit), "^(AIC|BIC): not defined .* use DIC\\(fit\\), or loo")
+  mixed <- AIC(lm(y ~ x, fixture$d), fit)
+  expect_true(is.na(mixed["fit", "AIC"]) && is.finite(mixed[1, "AIC"]))
   expect_equal(nobs(fit), 60)
   expect_equal(coef(fit), c("(Intercept)" = mean(fit$draws$alpha),
                             colMeans(fit$draws$coef)))
@@ -125,10 +136,11 @@ test_that("plot draws on a null device for every basis and direction", {
     y <- if (cases$direction[i] == "increasing") d$y else -d$y
     fit <- monofit(d$x, y, basis = cases$basis[i], direction = cases$direction[i],
                    iter = 200, seed = 1, progress = FALSE)
-    out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]))
+    out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]),
+                pch = 1, col = "grey40", legend = if (i %% 2) "topleft" else FALSE)
     expect_true(all(out$flat$p_flat >= 0 & out$flat$p_flat <= 1),
                 info = paste(cases$basis[i], cases$direction[i]))
-    expect_equal(nrow(out$flat), length(unique(d$x)) - 1)
+    expect_equal(out$flat, monofit:::flat_table(fit))
   }
 })
 
@@ -137,7 +149,7 @@ test_that("a transformed predictor is predicted and plotted on its own scale", {
   fit <- monofit(uptake ~ log(conc), data = d, iter = 300, seed = 1,
                  progress = FALSE)
   expect_identical(predict(fit, d), fitted(fit))
-  expect_equal(predict(fit, data.frame(conc = exp(fit$x[1:3]))),
+  expect_equal(unname(predict(fit, data.frame(conc = exp(fit$x[1:3])))),
                unname(fitted(fit)[1:3]))
   expect_true(all(is.na(predict(fit, data.frame(conc = NA_real_),
                                 interval = "credible"))))
