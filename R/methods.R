@@ -476,9 +476,9 @@ ess_bulk <- function(m) {
 # The smaller of the effective sizes of the indicators of the 5% and 95%
 # quantiles: how well the tails of a 90% interval are known.
 ess_tail <- function(m) {
+  q <- stats::quantile(m, c(0.05, 0.95), names = FALSE)
   m <- split_halves(m)
   if (no_spread(m)) return(NA_real_)
-  q <- stats::quantile(m, c(0.05, 0.95), names = FALSE)
   min(ess_of((m <= q[1]) + 0), ess_of((m <= q[2]) + 0))
 }
 

@@ -88,6 +88,82 @@ test_that("own split R-hat and ESS agree with posterior's basic versions", {
   expect_equal(monofit:::split_ess(m), posterior::ess_basic(m), tolerance = 0.02)
 })
 
+test_that("rank-normalised R-hat and bulk and tail ESS are posterior's, computed without it", {
+  skip_if_not_installed("posterior")
+  set.seed(5)
+  ar <- function(n, phi, mu) as.numeric(stats::filter(rnorm(n), phi, "recursive")) + mu
+  chains <- list(
+    mixing = cbind(ar(400, 0.3, 0), ar(400, 0.3, 0), ar(400, 0.3, 0)),
+    sticky = cbind(ar(301, 0.95, 0), ar(301, 0.95, 1)),
+    antithetic = cbind(ar(500, -0.6, 0), ar(500, -0.6, 0)),
+    heavy_tails = matrix(rt(1000, df = 2), 250),
+    ties = matrix(round(ar(800, 0.5, 0)), 200),
+    one_chain = matrix(ar(500, 0.7, 0), ncol = 1))
+  for (name in names(chains)) {
+    m <- chains[[name]]
+    # (posterior warns when its antithetic cap applies; the cap is the same)
+    ref <- suppressWarnings(c(posterior::rhat(m), posterior::ess_bulk(m),
+                              posterior::ess_tail(m)))
+    own <- c(monofit:::rank_rhat(m), monofit:::ess_bulk(m), monofit:::ess_tail(m))
+    expect_equal(own, ref, tolerance = 1e-8, info = name)
+  }
+  expect_identical(monofit:::ess_bulk(matrix(1, 10, 2)), NA_real_)
+})
+
+test_that("summary() warns of too few effective draws and unmixed chains, saying what to do", {
+  warnings_of <- function(expr) {
+    got <- character(0)
+    withCallingHandlers(expr, warning = function(w) {
+      got <<- c(got, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    got
+  }
+  short <- monofit(y ~ x, fixture$d, iter = 60, seed = 5, progress = FALSE)
+  w <- warnings_of(s <- summary(short))
+  expect_true(any(grepl("^effective sample size below 400 \\(.*smallest [0-9]+\\): raise iter", w)))
+  expect_output(print(s), "effective sample size below 400")
+  # well past the threshold: no warning
+  long <- monofit(y ~ x, fixture$d, iter = 3000, seed = 5, progress = FALSE,
+                  method = "fast")
+  expect_warning(summary(long, at = 0.5), NA)
+  # chains that disagree
+  stuck <- fixture$fit
+  stuck$draws$sigma[stuck$draws$chain == 2] <- stuck$draws$sigma[stuck$draws$chain == 2] * 2
+  expect_true(any(grepl("^R-hat above 1.05 \\(sigma\\): the chains disagree; run more iterations",
+                        warnings_of(summary(stuck)))))
+})
+
+test_that("a fit in the wrong direction says so and suggests the other", {
+  d <- fixture$d
+  wrong <- monofit(y ~ x, d, direction = "decreasing", iter = 500, seed = 1,
+                   progress = FALSE)
+  hint <- "constant curve: the data show no decreasing trend; they run the other way .* try direction = \"increasing\""
+  expect_output(print(wrong), hint)
+  expect_output(print(suppressWarnings(summary(wrong))), hint)
+  expect_false(any(grepl("constant curve", capture.output(print(fixture$fit)))))
+  set.seed(2)
+  noise <- monofit(runif(50), rnorm(50), iter = 1000, seed = 1, progress = FALSE)
+  if (summary(noise)$p_constant > 0.5)
+    expect_output(print(noise), "no increasing trend$")
+})
+
+test_that("summary() stays short for thousands of points", {
+  set.seed(8)
+  x <- runif(3000)
+  fit <- monofit(x, x + rnorm(3000), basis = "step", iter = 30, seed = 1,
+                 progress = FALSE, method = "fast")
+  out <- capture.output(print(suppressWarnings(summary(fit))))
+  expect_lt(length(out), 70)
+  expect_true(any(grepl("10 of 100 flat shown", out)))
+  pdf(NULL)
+  on.exit(dev.off())
+  # plot() draws the band on its grid and the steps, not at every data x
+  expect_lte(nrow(plot(fit)$curve), 2 * 102)
+  sp <- monofit(x, x + rnorm(3000), M = 5, iter = 30, seed = 1, progress = FALSE)
+  expect_identical(nrow(plot(sp, grid = 50)$curve), 52L)
+})
+
 test_that("coda and posterior conversions carry every draw", {
   skip_if_not_installed("coda")
   skip_if_not_installed("posterior")
@@ -144,10 +220,16 @@ test_that("plot draws on a null device for every basis and direction", {
   }
 })
 
-test_that("a transformed predictor is predicted and plotted on its own scale", {
+test_that("a transformed predictor is predicted, summarised and plotted on its own scale", {
   d <- subset(uptake, type == "Quebec")
   fit <- monofit(uptake ~ log(conc), data = d, iter = 300, seed = 1,
                  progress = FALSE)
+  # `at` is read as conc, the variable named, as predict() reads newdata
+  s <- suppressWarnings(summary(fit, at = c(100, 500)))
+  expect_equal(unname(s$curve[, "mean"]),
+               unname(predict(fit, data.frame(conc = c(100, 500)))))
+  expect_identical(rownames(s$curve), c("conc = 100", "conc = 500"))
+  expect_equal(unname(s$x_at), log(c(100, 500)))
   expect_identical(predict(fit, d), fitted(fit))
   expect_equal(unname(predict(fit, data.frame(conc = exp(fit$x[1:3])))),
                unname(fitted(fit)[1:3]))
