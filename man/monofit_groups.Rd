@@ -71,7 +71,7 @@ was called, gives the same fit or a changed one.
 \code{summary(x)} (and \code{as.data.frame(x)}) is a data frame with one row
 per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"} or
 \code{"error"}), \code{seed}, the posterior mean of the curve
-\eqn{\alpha + f(x)} at each point of \code{at} (columns \code{f(...)}),
+\eqn{\alpha + f(x)} at each point of \code{at} (columns \code{alpha+f(...)}),
 \code{p_constant} (the posterior probability that f is constant: every
 coefficient zero), \code{rhat} (the largest classic split R-hat) and
 \code{ess} (the smallest effective sample size over split chains), both
@@ -87,7 +87,7 @@ warnings of each group's fit are passed on, prefixed by its key.
 g <- monofit_groups(uptake ~ conc, uptake, plant, seed = 1, iter = 1000,
                     at = c(175, 350, 1000), progress = FALSE)
 g
-summary(g)[, c("group", "f(350)", "p_constant", "rhat")]
+summary(g)[, c("group", "alpha+f(350)", "p_constant", "rhat")]
 plot(g[["Qn1"]])
 \donttest{
 # the same fits, the groups spread over two forked processes
