@@ -3,7 +3,7 @@
 # where the curve is jointly flat (see flat_shading()).
 
 # Point styles taken from `...` for the data; the rest go to plot().
-point_args <- c("pch", "col", "bg", "cex")
+point_args <- c("pch", "col", "bg", "cex")  # pch 16 draws far faster than 19 at large n
 
 plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                          xlab = x$names[["x"]], ylab = x$names[["y"]],
@@ -15,14 +15,16 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   grid <- check_count(grid, "grid", min = 2)
   legend <- check_legend(legend)
   dots <- list(...)
-  pts <- utils::modifyList(list(pch = 19, cex = 0.7, col = "black"),
+  pts <- utils::modifyList(list(pch = 16, cex = 0.7, col = "black"),
                            dots[intersect(names(dots), point_args)])
   dots <- dots[setdiff(names(dots), point_args)]
   curve <- plot_curve(x, grid, level)
   shade <- flat_shading(x, flat_level)
   ylim <- if (is.null(dots$ylim)) range(curve[, c("lwr", "upr")], x$y) else dots$ylim
   dots$ylim <- NULL
-  do.call(graphics::plot, c(list(x$x, x$y, type = "n", xlab = xlab,
+  # The frame from the range alone: plot() deparses its x, which for the
+  # data themselves would cost more than the whole drawing.
+  do.call(graphics::plot, c(list(range(x$x), ylim, type = "n", xlab = xlab,
                                  ylab = ylab, ylim = ylim, main = main), dots))
   bottom <- graphics::par("usr")[3]
   shaded <- nrow(shade) > 0
