@@ -138,8 +138,9 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
       stop("at: must be one or more finite numbers (or a data frame, as newdata)",
            call. = FALSE)
     x_at <- outside_data(object, at_x(object, at), outside, "at")
-    labels <- if (is.data.frame(at)) rownames(at) else
-      paste(at_name(object), "=", format(at, digits = 4))
+    labels <- if (is.data.frame(at))
+      paste(object$names[["x"]], "=", format(x_at, digits = 4))
+    else paste(at_name(object), "=", format(at, digits = 4))
   }
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -233,9 +234,10 @@ print.summary.monofit <- function(x, digits = 4, rows = 10L, ...) {
   print(as.data.frame(cut(x$coefficients, "coefficients")), digits = digits)
   flat <- x$flat
   if (nrow(flat) > 1L) {
-    cat(sprintf("\nP(flat) between the basis's change points of %s (P(f(from) = f(to))):\n",
-                x$names[["x"]]))
-    if (nrow(flat) > rows) flat <- flat[order(-flat$p_flat), , drop = FALSE]
+    long <- nrow(flat) > rows
+    cat(sprintf("\nP(flat) between the basis's change points of %s (P(f(from) = f(to)))%s:\n",
+                x$names[["x"]], if (long) ", surest first" else ""))
+    if (long) flat <- flat[order(-flat$p_flat), , drop = FALSE]
     print(cut(flat, "flat"), digits = digits, row.names = FALSE)
   }
   cat(sprintf("\nP(f constant) = %s   DIC = %s (pD = %s)\n",
