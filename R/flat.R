@@ -73,6 +73,9 @@ p_flat <- function(fit, a, b) {
   # On the fitted scale; a decreasing transformation swaps the ends.
   ta <- unname(at_x(fit, a, "a"))
   tb <- unname(at_x(fit, b, "b"))
+  if (any(!is.finite(c(ta, tb))))
+    stop(sprintf("a, b: %d end(s) give no finite value of %s",
+                 sum(!is.finite(c(ta, tb))), fit$names[["x"]]), call. = FALSE)
   lo <- pmin(ta, tb)
   hi <- pmax(ta, tb)
   r <- flat_range(fit)

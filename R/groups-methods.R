@@ -89,11 +89,18 @@ group_column <- function(object) {
 }
 
 # One panel per group (or per group in `which`), in a grid; each is plot() of
-# that group's fit, titled by its key, with the arguments in `...`.
+# that group's fit, titled by its key, with the arguments in `...`. A failed
+# group named in `which` is an error; by default failed groups are left out.
 plot.monofit_groups <- function(x, which = NULL, max_panels = 16L,
                                 legend = FALSE, ...) {
   keys <- pick_groups(x, which)
   max_panels <- check_count(max_panels, "max_panels", min = 1)
+  failed <- keys[vapply(as.list(x)[keys], failed_group, NA)]
+  if (is.null(which) && length(failed)) {
+    message(sprintf("leaving out %d failed group(s): %s", length(failed),
+                    paste(utils::head(failed, 5), collapse = ", ")))
+    keys <- setdiff(keys, failed)
+  }
   for (key in keys) {
     entry <- x[[key]]
     if (failed_group(entry))

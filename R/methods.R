@@ -137,7 +137,11 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
                                !length(at) || any(!is.finite(at))))
       stop("at: must be one or more finite numbers (or a data frame, as newdata)",
            call. = FALSE)
-    x_at <- outside_data(object, at_x(object, at), outside, "at")
+    x_at <- at_x(object, at)
+    if (any(!is.finite(x_at)))
+      stop(sprintf("at: %d value(s) give no finite value of %s",
+                   sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
+    x_at <- outside_data(object, x_at, outside, "at")
     labels <- if (is.data.frame(at))
       paste(object$names[["x"]], "=", format(x_at, digits = 4))
     else paste(at_name(object), "=", format(at, digits = 4))

@@ -77,7 +77,8 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
   \item{group}{for \code{predict}: the group of each row of
     \code{newdata}, when \code{newdata} does not hold it.}
   \item{which}{for \code{plot}: the groups to draw, by key or position;
-    by default all (at most \code{max_panels}). A group that failed is an
+    by default all that were fitted (at most \code{max_panels}), failed ones
+    left out with a message. A failed group named in \code{which} is an
     error, naming it and its failure.}
   \item{max_panels}{the most panels drawn at once.}
   \item{legend}{passed to \code{\link{plot.monofit}} for every panel.}
