@@ -59,7 +59,7 @@ p_flat <- function(fit, a, b) {
     stop("fit: must be a monofit fit", call. = FALSE)
   for (arg in c("a", "b")) {
     v <- get(arg)
-    if (!is.numeric(v) || !is.null(dim(v)) || !length(v) || any(!is.finite(v)))
+    if (!predictor_like(v) || !length(v) || any(!is.finite(v)))
       stop(sprintf("%s: must be finite numbers, ends of the intervals on the scale of %s",
                    arg, at_name(fit)), call. = FALSE)
   }
@@ -67,8 +67,8 @@ p_flat <- function(fit, a, b) {
     stop(sprintf("a, b: lengths differ (%d and %d); give one interval per pair, or one end for all",
                  length(a), length(b)), call. = FALSE)
   n <- max(length(a), length(b))
-  a <- rep_len(a, n)
-  b <- rep_len(b, n)
+  a <- rep(a, length.out = n)  # rep() keeps a Date a Date
+  b <- rep(b, length.out = n)
   if (any(a >= b)) stop("a, b: every interval needs a < b", call. = FALSE)
   # On the fitted scale; a decreasing transformation swaps the ends.
   ta <- unname(at_x(fit, a, "a"))

@@ -36,8 +36,8 @@ new_x <- function(object, newdata, arg = "newdata") {
   } else {
     x <- newdata
   }
-  check_variable(x, sprintf("%s: %s", arg, object$names[["x"]]))
   rows <- if (is.data.frame(newdata)) rownames(newdata) else names(x)
+  x <- match_predictor(object, x, sprintf("%s: %s", arg, object$names[["x"]]))
   stats::setNames(as.double(x), rows)
 }
 
@@ -98,7 +98,7 @@ print.monofit <- function(x, ...) {
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
               s$draws))
   est <- c(mean(x$draws$alpha), mean(x$draws$sigma), p_constant(x))
-  cat(sprintf("intercept %s, sigma %s, P(f constant) %s\n",
+  cat(sprintf("(Intercept) %s, sigma %s, P(f constant) %s\n",
               format(est[1], digits = 4), format(est[2], digits = 4),
               format(est[3], digits = 3)))
   note <- direction_note(x)
@@ -133,8 +133,8 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
                                    names = FALSE, type = 1))
     labels <- paste(object$names[["x"]], "=", format(x_at, digits = 4))
   } else {
-    if (!is.data.frame(at) && (!is.numeric(at) || !is.null(dim(at)) ||
-                               !length(at) || any(!is.finite(at))))
+    if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
+                               any(!is.finite(at))))
       stop("at: must be one or more finite numbers (or a data frame, as newdata)",
            call. = FALSE)
     x_at <- at_x(object, at)

@@ -50,7 +50,8 @@ monofit.formula <- function(formula, data = NULL, subset, na.action,
          call. = FALSE)
   x <- mf[[2L]]
   y <- mf[[1L]]
-  check_variable(x, sprintf("formula: the predictor %s", names(mf)[2L]))
+  tc <- time_class(x)
+  x <- as_predictor(x, sprintf("formula: the predictor %s", names(mf)[2L]))
   check_variable(y, sprintf("formula: the response %s", names(mf)[1L]))
   fit <- do.call(monofit_fit, c(list(as.double(x), as.double(y)),
                                 mget(fit_options, environment()),
@@ -60,6 +61,7 @@ monofit.formula <- function(formula, data = NULL, subset, na.action,
                                      rows = rownames(mf))))
   fit$call <- cl
   fit$terms <- tt
+  fit$time_class <- tc
   fit
 }
 
@@ -88,7 +90,8 @@ monofit.default <- function(x, y, direction = c("increasing", "decreasing"),
   cl <- generic_call(match.call())
   if (missing(y)) stop("y: is missing; call monofit(x, y) or monofit(y ~ x, data)",
                        call. = FALSE)
-  check_variable(x, "x:")
+  tc <- time_class(x)
+  x <- as_predictor(x, "x:")
   check_variable(y, "y:")
   if (length(x) != length(y))
     stop(sprintf("x, y: lengths differ (%d and %d)", length(x), length(y)),
@@ -105,6 +108,7 @@ monofit.default <- function(x, y, direction = c("increasing", "decreasing"),
                                      names = c(x = "x", y = "y"),
                                      rows = rownames(df))))
   fit$call <- cl
+  fit$time_class <- tc
   fit
 }
 
@@ -367,20 +371,4 @@ check_choice <- function(v, name, choices, aliases = NULL) {
 generic_call <- function(cl) {
   cl[[1L]] <- quote(monofit)
   cl
-}
-
-# A variable the curve is fitted to must be a plain numeric vector; the
-# classes that look like numbers but are not get a hint to convert them.
-check_variable <- function(v, what) {
-  hint <- if (inherits(v, "Date")) "a Date; use as.numeric() (days since 1970-01-01)"
-    else if (inherits(v, "POSIXt")) "a date-time; use as.numeric() (seconds since 1970-01-01)"
-    else if (inherits(v, "difftime")) "a difftime; use as.numeric(v, units = \"...\")"
-    else if (is.ordered(v)) "an ordered factor; use as.integer() for its level order, or numeric scores"
-    else if (is.factor(v)) "a factor; use a numeric variable"
-    else if (is.logical(v)) "logical; use as.numeric() for 0/1"
-    else if (is.character(v)) "character; use a numeric variable"
-    else if (!is.numeric(v)) sprintf("of class %s; use a numeric vector", class(v)[1])
-    else if (!is.null(dim(v))) "a matrix; use a numeric vector"
-  if (!is.null(hint))
-    stop(sprintf("%s must be a numeric vector, not %s", what, hint), call. = FALSE)
 }

@@ -24,8 +24,12 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   dots$ylim <- NULL
   # The frame from the range alone: plot() deparses its x, which for the
   # data themselves would cost more than the whole drawing.
+  tc <- x$time_class
+  dated <- !is.null(tc) && tc$class != "difftime"
   do.call(graphics::plot, c(list(range(x$x), ylim, type = "n", xlab = xlab,
-                                 ylab = ylab, ylim = ylim, main = main), dots))
+                                 ylab = ylab, ylim = ylim, main = main),
+                            if (dated) list(xaxt = "n"), dots))
+  if (dated) time_axis(range(x$x), tc)
   bottom <- graphics::par("usr")[3]
   shaded <- nrow(shade) > 0
   for (j in seq_len(nrow(shade))) {
@@ -50,6 +54,12 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                      pt.cex = 2, bty = "n")
   }
   invisible(list(curve = curve, flat = flat_table(x), shaded = shade))
+}
+
+# The x axis of a fit to dates or date-times, labelled as such.
+time_axis <- function(r, tc) {
+  if (tc$class == "Date") graphics::axis.Date(1, x = as_time(r, tc))
+  else graphics::axis.POSIXct(1, x = as_time(r, tc))
 }
 
 flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)

@@ -43,8 +43,12 @@ monofit(x, ...)
 \arguments{
   \item{formula}{a formula \code{y ~ x} with one numeric response and one
     numeric predictor (a transformation such as \code{log(x)} is allowed).
-    A Date, date-time, difftime, logical, factor or ordered factor is
-    refused with a hint to convert it (\code{as.numeric()}, or
+    A Date, date-time (\code{POSIXct}, \code{POSIXlt}) or \code{difftime}
+    predictor is used as the numbers it holds (days, seconds since
+    1970-01-01, or the difftime's units); \code{predict()}, \code{summary(at
+    = )} and \code{\link{p_flat}} then take values of the same class and
+    \code{plot()} labels its axis with dates. A logical, factor or ordered
+    factor is refused with a hint to convert it (\code{as.numeric()}, or
     \code{as.integer()} for the level order of an ordered factor).}
   \item{data, subset}{as in \code{\link[stats]{lm}}.}
   \item{na.action}{what to do with missing values (\code{NA} or \code{NaN})

@@ -15,7 +15,8 @@ The posterior mean of the curve \eqn{\alpha + f(x)} at new values of
   \item{newdata}{for a formula fit, a data frame holding the variable the
     predictor is made of, on its own scale (\code{conc} for
     \code{y ~ log(conc)}); for a fit by \code{monofit(x, y)}, a numeric
-    vector (or a data frame with a column \code{x}). Missing: the training
+    vector (or a data frame with a column \code{x}). A fit to dates (or
+    date-times, time differences) takes values of that class. Missing: the training
     \code{x}; the result then equals \code{fitted(object)}, padded with
     \code{NA} where \code{na.exclude} dropped rows.}
   \item{interval}{\code{"none"}: the posterior mean only; \code{"credible"}

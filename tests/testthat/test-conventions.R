@@ -82,6 +82,40 @@ test_that("na.exclude pads predict(), fitted() and residuals(); row names are ke
   expect_identical(names(fitted(ex)), names(fitted(lm_like)))
 })
 
+test_that("dates, date-times and time differences are used as numbers of their class", {
+  d <- conv_data
+  day <- as.Date("2020-01-01") + round(d$x * 30)
+  noon <- as.POSIXct("2020-03-01 12:00", tz = "UTC")
+  cases <- list(
+    Date = list(t = day, new = as.Date("2020-03-01"),
+                num = as.numeric(as.Date("2020-03-01"))),
+    POSIXct = list(t = as.POSIXct(day, tz = "UTC") + 3600, new = noon,
+                   num = as.numeric(noon)),
+    difftime = list(t = difftime(day, as.Date("2020-01-01"), units = "weeks"),
+                    new = as.difftime(70, units = "days"), num = 10))
+  pdf(NULL)
+  on.exit(dev.off())
+  for (name in names(cases)) {
+    cs <- cases[[name]]
+    dd <- data.frame(t = cs$t, y = d$y)
+    fit <- monofit(y ~ t, dd, iter = 60, seed = 1, progress = FALSE)
+    as_num <- monofit(y ~ t, transform(dd, t = as.numeric(t)), iter = 60, seed = 1,
+                      progress = FALSE)
+    expect_identical(fit$draws, as_num$draws, info = name)
+    expect_equal(predict(fit, data.frame(t = cs$new)),
+                 predict(as_num, data.frame(t = cs$num)), info = name)
+    expect_equal(suppressWarnings(summary(fit, at = cs$new))$curve,
+                 suppressWarnings(summary(as_num, at = cs$num))$curve,
+                 ignore_attr = TRUE, info = name)
+    expect_equal(p_flat(fit, min(cs$t), cs$new), p_flat(as_num, min(as.numeric(cs$t)), cs$num),
+                 info = name)
+    expect_error(predict(fit, data.frame(t = 3)),
+                 sprintf("^newdata: t must be a %s, as the predictor of the fit is", name),
+                 info = name)
+    expect_silent(plot(fit))
+  }
+})
+
 test_that("errors name the real cause", {
   d <- conv_data
   stamp <- as.Date("2020-01-01") + 0:39
@@ -89,10 +123,8 @@ test_that("errors name the real cause", {
     list(quote(monofit(y ~ x, d, subset = 1:2)), "^y: 2 observation\\(s\\); at least 3"),
     list(quote(monofit(y ~ x, transform(d, y = replace(y, 3:40, NA)))),
          "^y: 2 observation\\(s\\) after removing 38 with missing values"),
-    list(quote(monofit(y ~ t, data.frame(y = d$y, t = stamp))),
-         "^formula: the predictor t must be a numeric vector, not a Date; use as.numeric"),
-    list(quote(monofit(as.POSIXct(stamp), d$y)), "^x: must be a numeric vector, not a date-time"),
-    list(quote(monofit(stamp - stamp[1], d$y)), "^x: must be a numeric vector, not a difftime"),
+    list(quote(monofit(t ~ x, data.frame(t = stamp, x = d$x))),
+         "^formula: the response t must be a numeric vector, not a Date; use as.numeric"),
     list(quote(monofit(d$x > 5, d$y)), "^x: must be a numeric vector, not logical; use as.numeric"),
     list(quote(monofit(y ~ o, data.frame(y = d$y, o = factor(rep(1:4, 10), ordered = TRUE)))),
          "^formula: the predictor o must be a numeric vector, not an ordered factor; use as.integer"),

@@ -65,7 +65,7 @@ test_that("p_flat() is the joint probability over an interval, vectorised, on th
   bad <- list(list(quote(p_flat(sp, 200, 100)), "^a, b: every interval needs a < b"),
               list(quote(p_flat(sp, c(1, 2), 3:5)), "^a, b: lengths differ"),
               list(quote(p_flat(sp, NA, 3)), "^a: must be finite numbers"),
-              list(quote(p_flat(sp, -1, 3)), "^a, b: 1 end\\(s\\) give no finite value of log\\(conc\\)"),
+              list(quote(suppressWarnings(p_flat(sp, -1, 3))), "^a, b: 1 end\\(s\\) give no finite value of log\\(conc\\)"),
               list(quote(p_flat(sp, 1, "b")), "^b: must be finite numbers"),
               list(quote(p_flat(d, 1, 2)), "^fit: must be a monofit fit"))
   for (case in bad) expect_error(eval(case[[1]]), case[[2]], info = deparse(case[[1]]))
