@@ -43,15 +43,26 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   do.call(graphics::points, c(list(x$x, x$y), pts))
   graphics::lines(curve$x, curve$fit, lwd = 2, col = "steelblue4")
   if (!isFALSE(legend)) {
-    where <- if (legend == "auto") emptiest_corner(x$x, x$y) else legend
-    graphics::legend(where,
-                     legend = c("posterior mean", sprintf("%g%% band", 100 * level),
-                                if (shaded) sprintf("flat, all together: P = %.2f",
-                                                    shade$p_joint[1])),
-                     lwd = c(2, NA, if (shaded) NA),
-                     pch = c(NA, 15, if (shaded) 15),
-                     col = c("steelblue4", band_colour, if (shaded) flat_colour),
-                     pt.cex = 2, bty = "n")
+    labels <- c("posterior mean", sprintf("%g%% band", 100 * level),
+                if (shaded) sprintf("jointly flat, P = %.2f", shade$p_joint[1]))
+    key <- function(where, plot = TRUE)
+      graphics::legend(where, legend = labels, lwd = c(2, NA, if (shaded) NA),
+                       pch = c(NA, 15, if (shaded) 15),
+                       col = c("steelblue4", band_colour, if (shaded) flat_colour),
+                       pt.cex = 2, bty = "n", plot = plot)
+    if (legend == "auto") {
+      # The shading fills the bottom of the plot where it lies: there it
+      # counts as a dense row of points.
+      sx <- unlist(lapply(seq_len(nrow(shade)), function(j)
+        seq(shade$from[j], shade$to[j], length.out = 50)))
+      # The curve and its band count too.
+      sy <- bottom + 0.02 * diff(graphics::par("usr")[3:4])
+      legend <- emptiest_corner(c(x$x, sx, rep(curve$x, 3)),
+                                c(x$y, rep(sy, length(sx)), curve$fit, curve$lwr,
+                                  curve$upr),
+                                function(where) key(where, plot = FALSE)$rect)
+    }
+    key(legend)
   }
   invisible(list(curve = curve, flat = flat_table(x), shaded = shade))
 }
@@ -94,13 +105,13 @@ plot_curve <- function(object, grid, level) {
              upr = band[, "upr"])
 }
 
-# The corner of the plot holding the fewest data points.
-emptiest_corner <- function(x, y) {
-  u <- (x - min(x)) / max(diff(range(x)), .Machine$double.eps)
-  v <- (y - min(y)) / max(diff(range(y)), .Machine$double.eps)
-  count <- c(bottomright = sum(u > 0.6 & v < 0.4),
-             bottomleft = sum(u < 0.4 & v < 0.4),
-             topleft = sum(u < 0.4 & v > 0.6),
-             topright = sum(u > 0.6 & v > 0.6))
-  names(count)[which.min(count)]
+# The corner whose legend box, as `box(corner)` places it, covers the
+# fewest points.
+emptiest_corner <- function(x, y, box) {
+  corners <- c("bottomright", "topleft", "bottomleft", "topright")
+  inside <- vapply(corners, function(where) {
+    r <- box(where)
+    sum(x >= r$left & x <= r$left + r$w & y <= r$top & y >= r$top - r$h)
+  }, 1)
+  corners[which.min(inside)]
 }

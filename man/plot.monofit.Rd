@@ -19,7 +19,8 @@ together, with posterior probability at least \code{flat_level}.
     basis's knots are added. The step basis is drawn as stairs through its
     steps. The band is never computed at every data point, so the plot is as
     fast for a hundred thousand points as for a hundred.}
-  \item{legend}{\code{"auto"} (the corner holding the fewest points), a
+  \item{legend}{\code{"auto"} (the corner where the legend covers the
+    fewest data points, and least of the curve, band and shading), a
     position as in \code{\link[graphics]{legend}} (\code{"topleft"}, ...),
     or \code{FALSE} for none.}
   \item{xlab, ylab, main}{labels.}
