@@ -64,7 +64,8 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
     }
     key(legend)
   }
-  invisible(list(curve = curve, flat = flat_table(x), shaded = shade))
+  invisible(list(curve = curve, flat = flat_table(x), shaded = shade,
+                 legend = legend))
 }
 
 # The x axis of a fit to dates or date-times, labelled as such.

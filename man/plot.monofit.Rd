@@ -43,7 +43,8 @@ posterior supports at once; the legend gives that joint probability.
 (\code{x}, \code{fit}, \code{lwr}, \code{upr}); \code{flat}, the stretches
 between change points (\code{from}, \code{to}, \code{p_flat}); and
 \code{shaded}, the stretches shaded (\code{from}, \code{to}, and
-\code{p_joint}, the probability that the curve is flat over all of them).}
+\code{p_joint}, the probability that the curve is flat over all of them);
+and \code{legend}, where the legend went (\code{FALSE} for none).}
 \seealso{\code{\link{monofit}}, \code{\link{p_flat}},
   \code{\link{summary.monofit}}}
 \examples{

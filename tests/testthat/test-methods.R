@@ -212,8 +212,16 @@ test_that("plot draws on a null device for every basis and direction", {
     y <- if (cases$direction[i] == "increasing") d$y else -d$y
     fit <- monofit(d$x, y, basis = cases$basis[i], direction = cases$direction[i],
                    iter = 200, seed = 1, progress = FALSE)
-    out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]),
-                pch = 1, col = "grey40", legend = if (i %% 2) "topleft" else FALSE)
+    # point styles reach the points, and a legend position or none is taken
+    where <- list("auto", "topleft", FALSE)[[i %% 3 + 1]]
+    expect_silent(out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]),
+                              pch = 1, col = "grey40", legend = where))
+    # the data run from one corner to the opposite one: the legend takes
+    # one of the two empty corners
+    if (identical(where, "auto"))
+      expect_true(out$legend %in% (if (cases$direction[i] == "increasing")
+        c("bottomright", "topleft") else c("topright", "bottomleft")))
+    else expect_identical(out$legend, where)
     expect_true(all(out$flat$p_flat >= 0 & out$flat$p_flat <= 1),
                 info = paste(cases$basis[i], cases$direction[i]))
     expect_equal(out$flat, monofit:::flat_table(fit))
