@@ -149,18 +149,24 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
   chain <- d$chain
-  describe <- function(v) {
+  # The limits come from the draws at `lo` and `hi` (see gap_ends()).
+  describe <- function(v, lo = v, hi = v) {
     if (anyNA(v)) return(c(mean = NA, sd = NA, lower = NA, upper = NA,
                            rhat = NA, ess_bulk = NA, ess_tail = NA))
-    q <- stats::quantile(v, probs, names = FALSE)
     m <- chain_matrix(v, chain)
-    c(mean = mean(v), sd = stats::sd(v), lower = q[1], upper = q[2],
+    c(mean = mean(v), sd = stats::sd(v),
+      lower = stats::quantile(lo, probs[1], names = FALSE),
+      upper = stats::quantile(hi, probs[2], names = FALSE),
       rhat = if (max(chain) > 1) rank_rhat(m) else NA_real_,
       ess_bulk = ess_bulk(m), ess_tail = ess_tail(m))
   }
   par <- rbind("(Intercept)" = describe(d$alpha), sigma = describe(d$sigma))
+  ends <- gap_ends(object, x_at)
   mu <- curve_draws(object, design_at(object, x_at))
-  curve <- t(apply(mu, 2, describe))
+  mu_lo <- curve_draws(object, design_at(object, ends$lo))
+  mu_hi <- curve_draws(object, design_at(object, ends$hi))
+  curve <- t(vapply(seq_along(x_at), function(j)
+    describe(mu[, j], mu_lo[, j], mu_hi[, j]), numeric(7)))
   rownames(curve) <- make.unique(labels)
   coefs <- cbind(mean = colMeans(d$coef), p_zero = colMeans(d$zero))
   rownames(coefs) <- colnames(d$coef)
@@ -310,24 +316,33 @@ name_rows <- function(v, nm) {
   v
 }
 
-# predict() at values of the predictor as it enters the model (after any
-# transformation in the formula). The draws of the curve are formed a block
-# of points at a time, so that a long newdata never needs draws x points
-# values at once. On the step basis, a point between two neighbouring training
-# x could lie before or after the rise between them, so its lower limit is
-# that of the left neighbour and its upper limit that of the right one.
-predict_at <- function(object, x, interval, level, se.fit = FALSE) {
-  X <- design_at(object, x)
-  fit <- curve_mean(object, X)
-  if (interval == "none" && !se.fit) return(fit)
-  lo_x <- hi_x <- x
+# Where the limits of an interval at x are read: x itself, except on the
+# step basis at an x strictly between two neighbouring training x, where the
+# curve may have risen anywhere in between: the lower limit is read at the
+# left neighbour and the upper one at the right.
+gap_ends <- function(object, x) {
+  lo <- hi <- x
   if (object$basis$type == "step") {
     v <- sort(unique(object$x))
     i <- findInterval(x, v)
     gap <- which(!is.na(x) & i >= 1L & i < length(v) & !(x %in% v))
-    lo_x[gap] <- v[i[gap]]
-    hi_x[gap] <- v[i[gap] + 1L]
+    lo[gap] <- v[i[gap]]
+    hi[gap] <- v[i[gap] + 1L]
   }
+  list(lo = lo, hi = hi)
+}
+
+# predict() at values of the predictor as it enters the model (after any
+# transformation in the formula). The draws of the curve are formed a block
+# of points at a time, so that a long newdata never needs draws x points
+# values at once. Interval limits are read where gap_ends() says.
+predict_at <- function(object, x, interval, level, se.fit = FALSE) {
+  X <- design_at(object, x)
+  fit <- curve_mean(object, X)
+  if (interval == "none" && !se.fit) return(fit)
+  ends <- gap_ends(object, x)
+  lo_x <- ends$lo
+  hi_x <- ends$hi
   lwr <- upr <- se <- rep(NA_real_, length(x))
   probs <- c((1 - level) / 2, (1 + level) / 2)
   ok <- which(is.finite(x))

@@ -56,7 +56,12 @@ deviation \eqn{\sigma} and the curve \eqn{\alpha + f(x)} at \code{at}: the
 posterior mean, standard deviation, equal-tailed credible interval, the
 rank-normalised split R-hat (the larger of the bulk and tail versions; it
 needs two or more chains) and the bulk and tail effective sample sizes.
-These are computed by monofit itself, so they are the same whether or not
+
+On the step basis, at a point of \code{at} strictly between two
+neighbouring training \code{x}, the interval runs from the lower limit at
+the left neighbour to the upper limit at the right one, as in
+\code{\link{predict.monofit}}. The convergence figures are computed by
+monofit itself, so they are the same whether or not
 the \pkg{posterior} package is installed, and equal that package's
 \code{rhat()}, \code{ess_bulk()} and \code{ess_tail()}.
 

@@ -115,5 +115,9 @@ test_that("step intervals between training x cover the rise still to come", {
     expect_equal(unname(cr[, "lwr"]), unname(nb[i, "lwr"]))
     expect_equal(unname(cr[, "upr"]), unname(nb[i + 1, "upr"]))
     expect_equal(unname(cr[, "fit"]), unname(nb[i, "fit"]))
+    # and summary(at =) reads its limits the same way
+    at <- test[[all.vars(case$formula)[2]]][1:3]
+    s <- suppressWarnings(summary(fit, at = at))$curve
+    expect_equal(unname(s[, c("mean", "lower", "upper")]), unname(cr[1:3, ]))
   }
 })
