@@ -40,3 +40,14 @@ run_sweeps <- function(d, k, method = NULL) {
   invisible(utils::capture.output(
     do.call(monofit:::isogibbs_run, args)))
 }
+
+# The first line of every benchmark's output: the machine it ran on.
+bench_header <- function() {
+  cpu <- if (file.exists("/proc/cpuinfo")) {
+    m <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)
+    if (length(m)) sub("^model name\\s*:\\s*", "", m[1]) else "unknown CPU"
+  } else "unknown CPU"
+  cat(sprintf("monofit benchmark: %s, %s, %d cores (parallel::detectCores()), R %s\n\n",
+              Sys.info()[["nodename"]], cpu, parallel::detectCores(),
+              getRversion()))
+}
