@@ -54,26 +54,30 @@ ess_figures <- function(d, alpha, beta, sigma2) {
 # compiling, adapting or burning in).
 
 # monofit: a burn-in run, then runs continued from the previous final state,
-# so that the draws form one chain.
+# so that the draws form one chain; at most 5e6 coefficients a run, so
+# that the stored draws stay small.
 start_monofit <- function(method, burnin = 20000) {
   function(d, seed) {
     set.seed(seed)
-    run <- function(k, init) {
+    state <- bench_init(d)
+    run <- function(k) {
       t <- system.time(invisible(utils::capture.output(
-        r <- monofit:::isogibbs_run(d$y, d$X, k, 1, 0, init, bench_prior(d),
+        r <- monofit:::isogibbs_run(d$y, d$X, k, 1, 0, state, bench_prior(d),
                                     method = method))))[["elapsed"]]
-      list(r = r, t = t)
+      state <<- r$state[c("coef", "slab_var", "zero_prob", "intercept")]
+      list(q = ess_figures(d, r$intercept, r$coef, r$noise_var), t = t)
     }
-    b <- run(burnin, bench_init(d))
-    state <- b$r$state
+    setup <- run(burnin)$t
     q <- NULL
     secs <- 0
+    chunk <- 5e6 %/% d$M
     function(k) {
-      s <- run(k, state[c("coef", "slab_var", "zero_prob", "intercept")])
-      state <<- s$r$state
-      q <<- rbind(q, ess_figures(d, s$r$intercept, s$r$coef, s$r$noise_var))
-      secs <<- secs + s$t
-      list(q = q, secs = secs, setup = b$t)
+      for (j in seq(0, k - 1, by = chunk)) {
+        s <- run(min(chunk, k - j))
+        q <<- rbind(q, s$q)
+        secs <<- secs + s$t
+      }
+      list(q = q, secs = secs, setup = setup)
     }
   }
 }
@@ -116,13 +120,23 @@ start_stan <- function(model) {
 
 # JAGS: beta_k is an indicator of being non-zero times a slab truncated to
 # positive values; pi is the probability of a zero, with the sampler's
-# priors (precisions for JAGS's dnorm and dgamma on 1/variance).
+# priors (precisions for JAGS's dnorm and dgamma on 1/variance). Like the
+# Stan model it sees the data through X'X: with X's columns centred and
+# X'X = R'R, the likelihood of y is, as a function of alpha, beta and
+# sigma^2, that of M pseudo-observations z = R^-T X'(y - ybar) of R beta,
+# of ybar of alpha with variance sigma^2 / n, and of the remaining sum of
+# squares rss0 as a gamma variate of shape (n - M - 1) / 2 and rate
+# 1 / (2 sigma^2). JAGS picks the same samplers as on the n observations
+# (conjugate normal for each slab, the indicator by its two values, conjugate
+# gamma for the noise precision), at O(M^2) per coefficient instead of O(nM).
 jags_model <- "
 model {
-  mu <- alpha + X %*% beta
-  for (i in 1:n) {
-    y[i] ~ dnorm(mu[i], prec)
+  zm <- R %*% beta
+  for (k in 1:M) {
+    z[k] ~ dnorm(zm[k], prec)
   }
+  ybar ~ dnorm(alpha, n * prec)
+  rss0 ~ dgamma((n - M - 1) / 2, prec / 2)
   for (k in 1:M) {
     nz[k] ~ dbern(1 - zero_prob)
     slab[k] ~ dnorm(0, 1 / slab_var) T(0,)
@@ -139,10 +153,13 @@ model {
 start_jags <- function(burnin = 1000) {
   function(d, seed) {
     p <- bench_prior(d)
-    data <- list(y = d$y, X = d$X, n = d$n, M = d$M, m0 = p$intercept_mean,
-                 v0 = p$intercept_var, a_s = p$noise_shape, b_s = p$noise_rate,
-                 a_t = p$slab_shape, b_t = p$slab_rate, a_p = p$zero_prob_a,
-                 b_p = p$zero_prob_b)
+    yc <- d$y - mean(d$y)
+    R <- chol(crossprod(d$X))
+    z <- drop(backsolve(R, crossprod(d$X, yc), transpose = TRUE))
+    data <- list(z = z, R = R, ybar = mean(d$y), rss0 = sum(yc^2) - sum(z^2),
+                 n = d$n, M = d$M, m0 = p$intercept_mean, v0 = p$intercept_var,
+                 a_s = p$noise_shape, b_s = p$noise_rate, a_t = p$slab_shape,
+                 b_t = p$slab_rate, a_p = p$zero_prob_a, b_p = p$zero_prob_b)
     inits <- list(.RNG.name = "base::Mersenne-Twister", .RNG.seed = seed,
                   alpha = mean(d$y))
     setup <- system.time({
