@@ -99,9 +99,16 @@ monofit(x, ...)
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
   \item{method}{\code{"exact"} (default), the sampler whose sums follow a
-    fixed order, or \code{"fast"}, a running-residual version that costs
-    \eqn{O(nM)} instead of \eqn{O(nM^2)} per sweep; it samples the same
-    posterior but its chains differ from the exact ones.}
+    fixed order, so that a seed gives the same bits on every build, or
+    \code{"fast"}, the fast engine: its sweeps work on the sums of squares
+    and cross-products of the basis columns, formed once per chain, so a
+    sweep costs \eqn{O(M)} per changed coefficient and nothing per
+    observation, and each sweep also redraws how every pair of neighbouring
+    coefficients shares their sum (exactly, from its conditional
+    distribution), which lets a sharp rise move between columns. It samples
+    the same posterior; its chains are its own, the same from the same seed
+    on the same build. At a sharp change it gives hundreds of times the
+    effective samples per second of \code{"exact"}.}
 }
 \details{
 \code{y} is centred and divided by its standard deviation before the native
