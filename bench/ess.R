@@ -120,23 +120,8 @@ start_stan <- function(model) {
 
 # JAGS: beta_k is an indicator of being non-zero times a slab truncated to
 # positive values; pi is the probability of a zero, with the sampler's
-# priors (precisions for JAGS's dnorm and dgamma on 1/variance). Like the
-# Stan model it sees the data through X'X: with X's columns centred and
-# X'X = R'R, the likelihood of y is, as a function of alpha, beta and
-# sigma^2, that of M pseudo-observations z = R^-T X'(y - ybar) of R beta,
-# of ybar of alpha with variance sigma^2 / n, and of the remaining sum of
-# squares rss0 as a gamma variate of shape (n - M - 1) / 2 and rate
-# 1 / (2 sigma^2). JAGS picks the same samplers as on the n observations
-# (conjugate normal for each slab, the indicator by its two values, conjugate
-# gamma for the noise precision), at O(M^2) per coefficient instead of O(nM).
-jags_model <- "
-model {
-  zm <- R %*% beta
-  for (k in 1:M) {
-    z[k] ~ dnorm(zm[k], prec)
-  }
-  ybar ~ dnorm(alpha, n * prec)
-  rss0 ~ dgamma((n - M - 1) / 2, prec / 2)
+# priors (precisions for JAGS's dnorm and dgamma on 1/variance).
+jags_prior <- "
   for (k in 1:M) {
     nz[k] ~ dbern(1 - zero_prob)
     slab[k] ~ dnorm(0, 1 / slab_var) T(0,)
@@ -147,24 +132,50 @@ model {
   sigma2 <- 1 / prec
   slab_prec ~ dgamma(a_t, b_t)
   slab_var <- 1 / slab_prec
-  zero_prob ~ dbeta(a_p, b_p)
-}"
+  zero_prob ~ dbeta(a_p, b_p)"
 
-start_jags <- function(burnin = 1000) {
-  function(d, seed) {
-    p <- bench_prior(d)
+# The likelihood in two forms. "obs": the n observations. "xtx": like the
+# Stan model, through X'X: with X's columns centred and X'X = R'R, the
+# likelihood of y is, as a function of alpha, beta and sigma^2, that of M
+# pseudo-observations z = R^-T X'(y - ybar) of R beta, of ybar of alpha with
+# variance sigma^2 / n, and of the remaining sum of squares rss0 as a gamma
+# variate of shape (n - M - 1) / 2 and rate 1 / (2 sigma^2). JAGS picks the
+# same samplers for both (conjugate normal for each slab, the indicator by
+# its two values, conjugate gamma for the noise precision), so they mix
+# alike per sweep; "xtx" costs O(M^2) per coefficient instead of O(nM).
+jags_likelihood <- list(
+  obs = list(model = "
+  mu <- alpha + X %*% beta
+  for (i in 1:n) {
+    y[i] ~ dnorm(mu[i], prec)
+  }", data = function(d) list(y = d$y, X = d$X)),
+  xtx = list(model = "
+  zm <- R %*% beta
+  for (k in 1:M) {
+    z[k] ~ dnorm(zm[k], prec)
+  }
+  ybar ~ dnorm(alpha, n * prec)
+  rss0 ~ dgamma((n - M - 1) / 2, prec / 2)", data = function(d) {
     yc <- d$y - mean(d$y)
     R <- chol(crossprod(d$X))
     z <- drop(backsolve(R, crossprod(d$X, yc), transpose = TRUE))
-    data <- list(z = z, R = R, ybar = mean(d$y), rss0 = sum(yc^2) - sum(z^2),
-                 n = d$n, M = d$M, m0 = p$intercept_mean, v0 = p$intercept_var,
-                 a_s = p$noise_shape, b_s = p$noise_rate, a_t = p$slab_shape,
-                 b_t = p$slab_rate, a_p = p$zero_prob_a, b_p = p$zero_prob_b)
+    list(z = z, R = R, ybar = mean(d$y), rss0 = sum(yc^2) - sum(z^2))
+  }))
+
+start_jags <- function(form, burnin = 1000) {
+  lik <- jags_likelihood[[form]]
+  function(d, seed) {
+    p <- bench_prior(d)
+    data <- c(lik$data(d), list(
+      n = d$n, M = d$M, m0 = p$intercept_mean, v0 = p$intercept_var,
+      a_s = p$noise_shape, b_s = p$noise_rate, a_t = p$slab_shape,
+      b_t = p$slab_rate, a_p = p$zero_prob_a, b_p = p$zero_prob_b))
     inits <- list(.RNG.name = "base::Mersenne-Twister", .RNG.seed = seed,
                   alpha = mean(d$y))
     setup <- system.time({
-      m <- rjags::jags.model(textConnection(jags_model), data, inits,
-                             n.chains = 1, quiet = TRUE)
+      m <- rjags::jags.model(
+        textConnection(paste0("model {", lik$model, jags_prior, "\n}")),
+        data, inits, n.chains = 1, quiet = TRUE)
       stats::update(m, burnin, progress.bar = "none")
     })[["elapsed"]]
     q <- NULL
@@ -218,9 +229,11 @@ ess_chain <- function(start, d, L, seed = 7) {
 
 ess_samplers <- function(here) {
   list(default = list(start = start_monofit("fast"), L = 10000),
-       exact = list(start = start_monofit("exact"), L = 10000),
+       exact = list(start = start_monofit("exact", burnin = 5000), L = 10000),
        Stan = list(start = start_stan(stan_compiled(here)), L = 1000),
-       JAGS = list(start = start_jags(), L = 500))
+       JAGS = list(start = start_jags("xtx"), L = 500),
+       # the observation form compiles in minutes at (5000, 100)
+       `JAGS obs` = list(start = start_jags("obs"), L = 500, max_nM = 5e4))
 }
 
 ess_table <- function(here) {
@@ -230,6 +243,7 @@ ess_table <- function(here) {
     for (kind in c("sparse", "dense")) {
       d <- bench_data(size[1], size[2], kind)
       for (s in names(samplers)) {
+        if (d$n * d$M > (samplers[[s]]$max_nM %||% Inf)) next
         r <- ess_chain(samplers[[s]]$start, d, samplers[[s]]$L)
         res[[length(res) + 1]] <- list(n = d$n, M = d$M, kind = kind,
                                        sampler = s, r = r)
@@ -239,56 +253,76 @@ ess_table <- function(here) {
   res
 }
 
+`%||%` <- function(a, b) if (is.null(a)) b else a
 fmt <- function(x) formatC(signif(x, 3), width = 9, format = "fg")
 
+# The ratios printed, where both samplers ran, and the targets at the two
+# larger sizes.
+ess_ratios <- list(c("default", "Stan"), c("default", "JAGS"),
+                   c("exact", "Stan"), c("exact", "JAGS"),
+                   c("default", "JAGS obs"), c("exact", "JAGS obs"))
+ess_goals <- c(Stan = 10, JAGS = 100, `JAGS obs` = 100)
+
 ess_print <- function(res) {
-  cell <- function(n, M, kind)
-    Filter(function(e) e$n == n && e$M == M && e$kind == kind, res)
-  pick <- function(rows, s) Filter(function(e) e$sampler == s, rows)[[1]]$r
+  cell <- function(size, kind)
+    Filter(function(e) e$n == size[1] && e$M == size[2] && e$kind == kind, res)
+  pick <- function(rows, s) {
+    e <- Filter(function(e) e$sampler == s, rows)
+    if (length(e)) e[[1]]$r
+  }
+  ratio <- function(rows, ab, what) {
+    a <- pick(rows, ab[1])
+    b <- pick(rows, ab[2])
+    if (!is.null(a) && !is.null(b)) a[[what]] / b[[what]]
+  }
   for (what in c("bulk", "tail")) {
-    cat(sprintf("\n%s ESS per second of sampling (one chain, one core)\n",
+    cat(sprintf("\n%s ESS per second of sampling (one chain, one core; * capped)\n",
                 if (what == "bulk") "Bulk" else "Tail"))
-    cat(sprintf("%-6s %5s %4s %-14s %s\n", "data", "n", "M", "sampler",
+    cat(sprintf("%-6s %5s %4s %-17s%s\n", "data", "n", "M", "sampler",
                 paste(sprintf("%9s", figure_names), collapse = "")))
     for (size in ess_sizes) for (kind in c("sparse", "dense")) {
-      rows <- cell(size[1], size[2], kind)
+      rows <- cell(size, kind)
       line <- function(name, v, mark = "")
-        cat(sprintf("%-6s %5d %4d %-14s %s%s\n", kind, size[1], size[2], name,
+        cat(sprintf("%-6s %5d %4d %-17s%s%s\n", kind, size[1], size[2], name,
                     paste(fmt(v), collapse = ""), mark))
       for (e in rows)
         line(e$sampler, e$r[[what]], if (e$r$stable) "" else " *")
-      for (a in c("default", "exact")) for (b in c("Stan", "JAGS"))
-        line(sprintf("%s/%s", a, b), pick(rows, a)[[what]] / pick(rows, b)[[what]])
+      for (ab in ess_ratios) {
+        v <- ratio(rows, ab, what)
+        if (!is.null(v)) line(paste(ab, collapse = "/"), v)
+      }
     }
   }
   cat(sprintf(paste0("\nDoubling check: ESS/s of the first L draws against all",
                      " 2L, largest relative\ndifference over the figures, bulk",
-                     " and tail (tolerance %g, at least %g of each at L)\n"),
-              ess_tol, ess_min))
-  cat(sprintf("%-6s %5s %4s %-8s %9s %9s %7s %8s %8s %8s %s\n", "data", "n",
+                     " and tail (tolerance %g, at least %g of each at L,\n",
+                     "%g s of sampling; cap %g s)\n"),
+              ess_tol, ess_min, ess_min_secs, ess_cap))
+  cat(sprintf("%-6s %5s %4s %-9s %9s %9s %7s %8s %8s %8s %s\n", "data", "n",
               "M", "sampler", "L", "sweeps/s", "diff", "min ESS", "sample s",
               "setup s", "stable"))
   for (e in res) {
     r <- e$r
-    cat(sprintf("%-6s %5d %4d %-8s %9d %9s %7.3f %8.0f %8.1f %8.1f %s\n",
+    cat(sprintf("%-6s %5d %4d %-9s %9d %9s %7.3f %8.0f %8.1f %8.1f %s\n",
                 e$kind, e$n, e$M, e$sampler, as.integer(r$L), fmt(r$sweeps),
                 r$dev, r$min_L, r$secs, r$setup,
                 if (r$stable) "yes" else "no (cap)"))
   }
-  cat("\nTargets at (1000, 50) and (5000, 100), smallest ratio of bulk ESS/s\n")
-  for (b in c("Stan", "JAGS")) {
-    goal <- if (b == "Stan") 10 else 100
+  cat("\nTargets at (1000, 50) and (5000, 100): the smallest ratio of bulk ESS/s\n")
+  for (b in names(ess_goals)) {
     worst <- Inf
-    for (size in ess_sizes[-1]) for (kind in c("sparse", "dense")) {
-      rows <- cell(size[1], size[2], kind)
-      ratio <- pick(rows, "default")$bulk / pick(rows, b)$bulk
-      worst <- min(worst, ratio)
-      cat(sprintf("  default/%-4s %-6s %5d %4d  min %s over %s\n", b, kind,
-                  size[1], size[2], fmt(min(ratio)),
-                  figure_names[which.min(ratio)]))
-    }
-    cat(sprintf("  default/%s >= %g on every figure: %s (smallest %s)\n", b,
-                goal, if (worst >= goal) "met" else "MISSED", fmt(worst)))
+    for (size in Filter(function(s) s[1] >= 1000, ess_sizes))
+      for (kind in c("sparse", "dense")) {
+        v <- ratio(cell(size, kind), c("default", b), "bulk")
+        if (is.null(v)) next
+        worst <- min(worst, v)
+        cat(sprintf("  default/%-8s %-6s %5d %4d %s at %s\n", b, kind,
+                    size[1], size[2], fmt(min(v)), figure_names[which.min(v)]))
+      }
+    if (is.finite(worst))
+      cat(sprintf("  default/%s >= %g on every figure: %s (smallest %s)\n", b,
+                  ess_goals[[b]], if (worst >= ess_goals[[b]]) "met" else "MISSED",
+                  trimws(fmt(worst))))
   }
 }
 
