@@ -1,17 +1,19 @@
 # Effective samples per second, side by side in one run: rank-normalised
 # bulk and tail ESS (posterior::ess_bulk, ess_tail) per second of sampling of
 # sigma^2, alpha and f at the 0.2, 0.5 and 0.8 quantiles of x, one chain on
-# one core, for monofit's default sampler, its exact sampler, a Stan model
-# on X'X and X'y (bench/xtx.stan) and JAGS (the BUGS model below), at three
-# sizes on the sparse and the dense data of bench/common.R.
+# one core, for monofit's default sampler (the fast engine), its exact
+# sampler, a Stan model on X'X and X'y (bench/xtx.stan) and JAGS (the BUGS
+# model below, on X'X and, at the two smaller sizes, on the observations),
+# at three sizes on the sparse and the dense data of bench/common.R.
 #
 # Each chain is run to 2L draws and its ESS per second taken on the first L
 # and on all 2L; the chain is doubled (continued, or for Stan rerun at twice
 # the length) until the two agree within `ess_tol` on every figure, bulk and
 # tail, with at least `ess_min` of each at L and `ess_min_secs` of sampling
-# in all, or until a further doubling would take it past `ess_cap` seconds of sampling; a row marked "*" stopped
-# at the cap, where its ESS is the estimate of a chain too short to trust
-# (on these long-memory chains, most likely an overstatement).
+# in all, or until a further doubling would take it past `ess_cap` seconds
+# of sampling; a row marked "*" stopped at the cap, where its ESS is the
+# estimate of a chain too short to trust (on these long-memory chains, most
+# likely an overstatement). bench/README.md has the details.
 #
 # Needs monofit installed, posterior, rstan and rjags:
 #   R_LIBS=$(bash scripts/install) Rscript bench/ess.R
@@ -82,14 +84,16 @@ start_monofit <- function(method, burnin = 20000) {
   }
 }
 
-# Stan: the model compiled once and cached (Debian's BH ships no Boost
-# headers, so rstan is handed the system's); each call samples afresh, after
+# Stan: the model compiled once and cached under the checksum of its source
+# (Debian's BH ships no Boost headers, so rstan is handed the system's); each call samples afresh, after
 # Stan's default warm-up of 1000 iterations, at the new total length.
 stan_compiled <- function(here) {
-  stan_cache <- file.path(dirname(here), "out", "bench", "xtx.rds")
+  src <- file.path(here, "xtx.stan")
+  stan_cache <- file.path(dirname(here), "out", "bench", sprintf(
+    "xtx-%s.rds", substr(tools::md5sum(src), 1, 12)))
   if (file.exists(stan_cache)) return(readRDS(stan_cache))
   rstan::rstan_options(boost_lib = "/usr/include")
-  m <- rstan::stan_model(file.path(here, "xtx.stan"))
+  m <- rstan::stan_model(src)
   dir.create(dirname(stan_cache), recursive = TRUE, showWarnings = FALSE)
   saveRDS(m, stan_cache)
   m
