@@ -120,7 +120,7 @@ test_that("errors name the real cause", {
   d <- conv_data
   stamp <- as.Date("2020-01-01") + 0:39
   cases <- list(
-    list(quote(monofit(y ~ x, d, subset = 1:2)), "^y: 2 observation\\(s\\); at least 3"),
+    list(quote(monofit(y ~ x, d, subset = 1:2)), "^x, y: 2 observation\\(s\\); at least 3"),
     list(quote(monofit(y ~ x, transform(d, y = replace(y, 3:40, NA)))),
          "^x, y: 2 observation\\(s\\) after removing 38 with missing values"),
     list(quote(monofit(t ~ x, data.frame(t = stamp, x = d$x))),
