@@ -40,7 +40,8 @@ static inline monofit_fn monofit_callable(const char *name) {
 }
 
 /* One draw from N(mean, sd^2) restricted to (lower, upper); an infinite or
- * NaN end is absent. Needs sd > 0 and lower <= upper. Bracket with
+ * NaN end is absent. Needs sd > 0 and lower <= upper; a negative sd gives
+ * NaN (or the one point when lower == upper). Bracket with
  * GetRNGstate/PutRNGstate. */
 typedef double (*monofit_rtnorm_fn)(double, double, double, double);
 static inline double rtnorm(double mean, double sd, double lower,
