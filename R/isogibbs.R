@@ -28,7 +28,7 @@ isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
       !method %in% c("exact", "fast"))
     stop("method: must be \"exact\" or \"fast\"", call. = FALSE)
   routine <- switch(method, exact = C_isogibbs, fast = C_isogibbs_fast)
-  isogibbs_native(routine, y, X, n_iter, thin, burnin, init, prior)
+  isogibbs_native(routine, y, X, n_iter, thin, burnin, init, check_prior(prior))
 }
 
 # The .C call itself, for any routine with isogibbs's 28 arguments (the
