@@ -45,31 +45,53 @@ chain_job <- function(fun) {
   }
 }
 
-# The L'Ecuyer-CMRG seeds of `chains` consecutive streams from `seed`.
+# The L'Ecuyer-CMRG seeds of `chains` consecutive streams from `seed`. They
+# are computed, not drawn: set.seed() would also clear the value that R's
+# Box-Muller normal keeps for its next draw, which is the user's.
 chain_streams <- function(chains, seed) {
-  with_user_rng({
-    RNGkind("L'Ecuyer-CMRG", "Inversion", "Rejection")
-    set.seed(seed)
-    s <- .Random.seed
-    out <- vector("list", chains)
-    for (i in seq_len(chains)) {
-      out[[i]] <- s
-      s <- parallel::nextRNGStream(s)
-    }
-    out
-  })
+  s <- lecuyer_seed(seed)
+  out <- vector("list", chains)
+  for (i in seq_len(chains)) {
+    out[[i]] <- s
+    s <- parallel::nextRNGStream(s)
+  }
+  out
 }
 
-# Evaluates `expr` and puts the caller's RNG kind and seed back as they were.
+# The .Random.seed that RNGkind("L'Ecuyer-CMRG", "Inversion", "Rejection");
+# set.seed(seed) would make, by R's own recipe: 50 scrambling steps of the
+# congruential generator s -> 69069 s + 1 (mod 2^32), then one step per seed
+# value, stepping again while the value is not below the second modulus.
+# Every product is below 2^49, so exact in a double.
+lecuyer_seed <- function(seed) {
+  step <- function(s) (69069 * s + 1) %% 2^32
+  s <- as.integer(seed) %% 2^32
+  for (j in 1:50) s <- step(s)
+  out <- numeric(6)
+  for (j in 1:6) {
+    s <- step(s)
+    while (s >= 4294944443) s <- step(s)
+    out[j] <- s
+  }
+  c(10407L, as.integer(ifelse(out >= 2^31, out - 2^32, out)))
+}
+
+# Evaluates `expr` and puts the caller's generator back as it was. Putting
+# back .Random.seed alone restores the kinds too (its first value encodes
+# them) and leaves the Box-Muller normal's kept value alone, which RNGkind()
+# would clear; RNGkind() also repeats its warning about a poor kind every
+# time it is set. Only with no .Random.seed to put back is the kind set.
 with_user_rng <- function(expr) {
-  kind <- RNGkind()
   had_seed <- exists(".Random.seed", envir = globalenv(), inherits = FALSE)
   if (had_seed) seed <- get(".Random.seed", envir = globalenv())
+  else kind <- RNGkind()
   on.exit({
-    do.call(RNGkind, as.list(kind))
     if (had_seed) assign(".Random.seed", seed, envir = globalenv())
-    else if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
-      rm(".Random.seed", envir = globalenv())
+    else {
+      suppressWarnings(do.call(RNGkind, as.list(kind)))
+      if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+        rm(".Random.seed", envir = globalenv())
+    }
   })
   expr
 }

@@ -143,3 +143,45 @@ test_that("the cluster that cores > 1 starts on Windows, for one call, runs the 
   })
   expect_identical(lapply(out, `[[`, "value"), ref)
 })
+
+test_that("a fit leaves every part of the user's generator as it found it, and warns of nothing", {
+  local_user_rng()
+  # Box-Muller keeps the second value of each pair for the next draw; the
+  # user's draws after a fit must be those without it.
+  users <- list(
+    box_muller = function() RNGkind("Mersenne-Twister", "Box-Muller", "Rejection"),
+    rounding = function() suppressWarnings(RNGkind("Mersenne-Twister", "Inversion",
+                                                   "Rounding")),
+    multicarry = function() suppressWarnings(RNGkind("Marsaglia-Multicarry",
+                                                     "Kinderman-Ramage", "Rejection")))
+  for (user in names(users)) {
+    for (cores in list(1L, 2L)) {
+      info <- paste(user, cores)
+      start <- function() {
+        users[[user]]()
+        suppressWarnings(set.seed(3))
+        rnorm(1)
+      }
+      start()
+      want <- suppressWarnings(c(rnorm(3), sample(10)))
+      start()
+      warned <- character(0)
+      withCallingHandlers(
+        fit <- monofit(y ~ x, chain_data, iter = 50, chains = 2, seed = 9,
+                       cores = cores, progress = FALSE),
+        warning = function(w) {
+          warned <<- c(warned, conditionMessage(w))
+          invokeRestart("muffleWarning")
+        })
+      expect_identical(warned, character(0), info = info)
+      expect_identical(suppressWarnings(c(rnorm(3), sample(10))), want, info = info)
+    }
+  }
+  # The streams' first seed is the one set.seed() makes, for any seed.
+  RNGkind("L'Ecuyer-CMRG", "Inversion", "Rejection")
+  for (seed in c(0, 1, -1, 42, 123456789, .Machine$integer.max,
+                 -.Machine$integer.max)) {
+    set.seed(seed)
+    expect_identical(monofit:::lecuyer_seed(seed), .Random.seed, info = seed)
+  }
+})
