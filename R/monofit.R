@@ -154,12 +154,9 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   check_memory(S, M, chains)
 
   # Standardise y; a decreasing fit is an increasing fit of -y.
-  center <- mean(y)
-  scale <- stats::sd(y)
-  if (!is.finite(center) || !is.finite(scale))
-    stop("y: too large to standardise (its mean or standard deviation overflows double precision); rescale y",
-         call. = FALSE)
-  if (!(scale > 0)) scale <- 1
+  scaling <- response_scaling(y)
+  center <- scaling$center
+  scale <- scaling$scale
   sign <- if (direction == "increasing") 1 else -1
   ys <- sign * ((y - center) / scale)
   # The sampler sees each column less its mean over the data: the columns
