@@ -241,6 +241,9 @@ replay_conditions <- function(conditions, prefix = NULL) {
 # progress moves within long chunks. With `warm` the first chunk runs here
 # first: whatever it loads and compiles, every child then inherits.
 fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
+  # The children talk through files in the session's temporary folder, which
+  # a user or a cleaner may have removed; tempdir() makes it again.
+  tempdir(check = TRUE)
   ticks <- tempfile("monofit-ticks")
   file.create(ticks)
   tick <- function() cat(".", file = ticks, append = TRUE)

@@ -46,6 +46,10 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   }
   if (!length(g)) stop("data: has no row with a group", call. = FALSE)
   keys <- if (is.factor(g)) levels(droplevels(g)) else as.character(sort(unique(g)))
+  alike <- keys[duplicated(keys)]
+  if (length(alike))
+    stop(sprintf("group: %d different values print as \"%s\"; round the group (e.g. round(g, 10)) or make it a factor",
+                 sum(keys == alike[1]), alike[1]), call. = FALSE)
   at <- check_at(at, formula, data)
 
   # Only the columns the formula names travel to the workers.

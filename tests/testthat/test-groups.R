@@ -180,3 +180,23 @@ test_that("a group's seed is an FNV-1a hash of the seed and the key alone", {
   expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("a", 6))
   expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("b", 5))
 })
+
+test_that("numeric groups that print alike are refused with what to do", {
+  d <- rbind(transform(group_data[group_data$id == "a", ], id = 0.1 + 0.2),
+             transform(group_data[group_data$id == "b", ], id = 0.3))
+  expect_error(fit_groups(d),
+               "^group: 2 different values print as \"0.3\"; round the group .* or make it a factor$")
+  d$id <- round(d$id, 10)
+  expect_identical(names(fit_groups(d)), "0.3")
+})
+
+test_that("a forked fit works after the session's temporary folder is removed", {
+  res <- run_child('
+    library(monofit)
+    x <- seq(0, 1, length.out = 30)
+    unlink(tempdir(), recursive = TRUE)
+    fit <- tryCatch(monofit(x, sqrt(x), iter = 100, seed = 1, cores = 2,
+                            progress = FALSE), error = conditionMessage)
+    report(fit)')
+  expect_s3_class(res, "monofit")
+})

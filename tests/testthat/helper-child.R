@@ -1,0 +1,26 @@
+# A fresh R for the tests that signal, kill or break their own process: the
+# script runs in its own session and process group (so that no signal of
+# its reaches the test runner), sees this session's libraries, and calls
+# report(value) to hand a value back. Bounded by `timeout` seconds.
+run_child <- function(code, timeout = 60) {
+  dir <- tempfile("child")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  out <- file.path(dir, "out.rds")
+  script <- file.path(dir, "run.R")
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+               sprintf("report <- function(value) saveRDS(value, %s)", deparse(out)),
+               code), script)
+  status <- system2("setsid", c(file.path(R.home("bin"), "Rscript"), shQuote(script)),
+                    stdout = FALSE, stderr = FALSE, timeout = timeout)
+  if (!file.exists(out)) stop(sprintf("the child R ended (status %s) without a report", status))
+  readRDS(out)
+}
+
+# Whether process `pid` is alive (a zombie is not: it waits only to be reaped).
+process_alive <- function(pid) {
+  stat <- sprintf("/proc/%d/stat", pid)
+  if (!file.exists(stat)) return(tools::pskill(pid, 0L))
+  line <- tryCatch(readLines(stat, warn = FALSE), error = function(e) "")
+  length(line) == 1L && !grepl("^[0-9]+ \\(.*\\) [ZX] ", line)
+}
