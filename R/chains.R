@@ -256,6 +256,7 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
     }
     unlink(ticks)
   })
+  parent <- Sys.getpid()
   k <- 0L
   if (warm && length(chunks) > 1L) {
     k <- 1L
@@ -264,9 +265,10 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
   while (k < length(chunks) || length(running)) {
     while (length(running) < workers && k < length(chunks)) {
       k <- k + 1L
-      proc <- parallel::mcparallel(
-        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick),
-        mc.set.seed = FALSE, silent = TRUE)
+      proc <- parallel::mcparallel({
+        die_with_parent(parent)
+        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick)
+      }, mc.set.seed = FALSE, silent = TRUE)
       running[[length(running) + 1L]] <- proc
       owner[length(running)] <- k
     }
@@ -281,6 +283,13 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
     }
     show(file.size(ticks))
   }
+}
+
+# In a forked child: have it killed when the R process `parent` dies, and end
+# it now if that has happened already; nobody would collect its results.
+die_with_parent <- function(parent) {
+  alive <- .C(C_watch_parent, as.integer(parent), alive = integer(1))$alive
+  if (!alive) tools::pskill(Sys.getpid(), tools::SIGKILL)
 }
 
 # The nodes of a cluster, one chunk per node per round; a round is collected

@@ -1,12 +1,13 @@
-// Registration of the native routines: isogibbs and isogibbs_fast for .C,
-// and every utility as a C-callable for other packages (see
-// inst/include/monofit.h).
+// Registration of the native routines: isogibbs, isogibbs_fast and
+// watch_parent for .C, and every utility as a C-callable for other packages
+// (see inst/include/monofit.h).
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
 
 #include "arrays/arrays.h"
 #include "console/console.h"
+#include "process/process.h"
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
@@ -16,10 +17,13 @@ static R_NativePrimitiveArgType isogibbs_types[28] = {
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
 
+static R_NativePrimitiveArgType watch_parent_types[2] = {INTSXP, INTSXP};
+
 // isogibbs_fast takes the same 28 arguments.
 static const R_CMethodDef c_methods[] = {
     {"isogibbs", (DL_FUNC)&isogibbs, 28, isogibbs_types},
     {"isogibbs_fast", (DL_FUNC)&isogibbs_fast, 28, isogibbs_types},
+    {"watch_parent", (DL_FUNC)&watch_parent, 2, watch_parent_types},
     {NULL, NULL, 0, NULL}};
 
 static void callable(const char *name, DL_FUNC f) {

@@ -185,3 +185,39 @@ test_that("a fit leaves every part of the user's generator as it found it, and w
     expect_identical(monofit:::lecuyer_seed(seed), .Random.seed, info = seed)
   }
 })
+
+test_that("forked workers exit within seconds when the R that started them is killed", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  for (signal in c("KILL", "TERM")) {
+    dir <- tempfile("orphans")
+    dir.create(dir)
+    pidfile <- file.path(dir, "pid")
+    script <- file.path(dir, "run.R")
+    writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+                 sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidfile)),
+                 "x <- seq(0, 1, length.out = 50)",
+                 "monofit::monofit(x, sqrt(x), iter = 2e7, chains = 2, cores = 2, progress = FALSE)"),
+               script)
+    system2("setsid", c(file.path(R.home("bin"), "Rscript"), shQuote(script)),
+            stdout = FALSE, stderr = FALSE, wait = FALSE)
+    workers <- integer(0)
+    for (i in 1:100) {
+      if (file.exists(pidfile)) {
+        parent <- as.integer(readLines(pidfile))
+        workers <- suppressWarnings(as.integer(system2("ps", c("-o", "pid=", "--ppid", parent),
+                                                       stdout = TRUE)))
+        if (length(workers) == 2L) break
+      }
+      Sys.sleep(0.1)
+    }
+    expect_length(workers, 2L)
+    Sys.sleep(0.3)
+    tools::pskill(parent, if (signal == "KILL") tools::SIGKILL else tools::SIGTERM)
+    start <- proc.time()[[3]]
+    while (any(vapply(workers, process_alive, TRUE)) && proc.time()[[3]] - start < 5)
+      Sys.sleep(0.05)
+    expect_false(any(vapply(workers, process_alive, TRUE)), info = signal)
+    tools::pskill(workers, tools::SIGKILL)
+    unlink(dir, recursive = TRUE)
+  }
+})
