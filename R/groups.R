@@ -52,8 +52,10 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
                  sum(keys == alike[1]), alike[1]), call. = FALSE)
   at <- check_at(at, formula, data)
 
-  # Only the columns the formula names travel to the workers.
+  # Only the columns the formula names travel to the workers, and with the
+  # formula the session's values it uses.
   data <- data[intersect(names(data), all.vars(formula))]
+  formula <- formula_with_globals(formula, names(data))
   rows <- split(seq_len(nrow(data)), factor(as.character(g), levels = keys))
   seeds <- vapply(keys, group_seed, integer(1), seed = seed, USE.NAMES = FALSE)
   jobs <- lapply(seq_along(keys), function(k)
@@ -86,6 +88,41 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   structure(list(fits = fits, table = table, seed = seed, at = at,
                  formula = formula, call = match.call()),
             class = "monofit_groups")
+}
+
+# The formula with an environment of its own that holds the values it takes
+# from the caller's session (not from `columns`, the data's): a worker process
+# has a global environment of its own, so `y ~ I(x * k)` typed at the prompt
+# would find no `k` there. Functions among them take the values they use
+# too, and see them through the new environment. Whatever a package or base R
+# provides is left to the worker. In the caller's process the formula means
+# what it meant: the new environment's parent is the old one.
+formula_with_globals <- function(formula, columns) {
+  home <- environment(formula)
+  if (is.null(home)) return(formula)
+  env <- new.env(parent = home)
+  todo <- setdiff(all.names(formula), columns)
+  seen <- character(0)
+  while (length(todo)) {
+    nm <- todo[1L]
+    todo <- todo[-1L]
+    if (nm %in% seen) next
+    seen <- c(seen, nm)
+    where <- home
+    while (!identical(where, emptyenv()) && !exists(nm, envir = where, inherits = FALSE))
+      where <- parent.env(where)
+    if (identical(where, emptyenv()) || identical(where, baseenv()) ||
+        isNamespace(where) || startsWith(environmentName(where), "package:"))
+      next
+    value <- get(nm, envir = where, inherits = FALSE)
+    if (is.function(value) && !is.primitive(value)) {
+      todo <- c(todo, setdiff(all.names(body(value)), names(formals(value))))
+      if (identical(environment(value), globalenv())) environment(value) <- env
+    }
+    assign(nm, value, envir = env)
+  }
+  environment(formula) <- env
+  formula
 }
 
 # The job of one group, run in a worker: the fit, and its summary row computed

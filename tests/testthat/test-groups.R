@@ -200,3 +200,21 @@ test_that("a forked fit works after the session's temporary folder is removed", 
     report(fit)')
   expect_s3_class(res, "monofit")
 })
+
+test_that("a formula that uses the session's variables and functions fits alike on every backend", {
+  # As typed at the prompt: the formula's environment is the global one,
+  # which a worker process has of its own.
+  assign("mf_k", 2, envir = globalenv())
+  assign("mf_shift", eval(quote(function(v) v + mf_k), globalenv()),
+         envir = globalenv())
+  withr::defer(rm("mf_k", "mf_shift", envir = globalenv()))
+  form <- stats::as.formula("y ~ I(mf_shift(x) * mf_k)", env = globalenv())
+  ref <- monofit_groups(form, group_data, id, iter = 200, seed = 5, progress = FALSE)
+  expect_identical(summary(ref)$status, rep("ok", 4))
+  for (name in names(backends)) {
+    got <- monofit_groups(form, group_data, id, iter = 200, seed = 5,
+                          progress = FALSE, cores = backends[[name]])
+    expect_identical(lapply(as.list(got), bare_fit), lapply(as.list(ref), bare_fit),
+                     info = name)
+  }
+})
