@@ -39,10 +39,13 @@ isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
             n_iter >= 1, thin >= 1)
   S <- stored_draws(n_iter, thin, burnin)
-  out <- .C(routine,
+  # .C copies every argument; t(X) is handed over as it is, for no further
+  # copy of the design.
+  if (!is.double(X)) storage.mode(X) <- "double"
+  out <- with_memory_errors(.C(routine,
     n_iter = as.integer(n_iter), thin = as.integer(thin),
     burnin = as.integer(burnin), n_obs = as.integer(n), n_coef = as.integer(M),
-    y = as.double(y), design = as.double(t(X)),
+    y = as.double(y), design = t(X),
     coef = as.double(init$coef), slab_var = as.double(init$slab_var),
     slab_shape = as.double(prior$slab_shape),
     slab_rate = as.double(prior$slab_rate),
@@ -59,7 +62,7 @@ isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
     zero_prob_draws = double(S), noise_var_draws = double(S),
     intercept_draws = double(S), zero_flag_draws = integer(S * M),
     deviance_draws = double(S),
-    NAOK = TRUE)
+    NAOK = TRUE), "the sampler")
   list(
     coef = matrix(out$coef_draws, S, M, byrow = TRUE),
     zero_flags = matrix(out$zero_flag_draws, S, M, byrow = TRUE),

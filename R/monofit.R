@@ -142,16 +142,15 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
     stop("x: is constant, so no curve in x can be fitted", call. = FALSE)
 
   spec <- basis_spec(x, basis, M, knots, boundary)
-  X <- basis_matrix(spec, x)
-  check_design(X, if (!is.null(knots)) "knots"
-                  else if (!is.null(boundary)) "boundary" else "M")
   M <- spec$M
-
   S <- stored_draws(iter, thin, burnin)
   if (S < 1)
     stop(sprintf("burnin, thin: iter = %d, burnin = %d, thin = %d store no draw; store at least one",
                  iter, burnin, thin), call. = FALSE)
-  check_memory(S, M, chains)
+  check_memory(S, M, chains, n, chains_together(cores, chains))
+  X <- with_memory_errors(basis_matrix(spec, x), "the basis")
+  check_design(X, if (!is.null(knots)) "knots"
+                  else if (!is.null(boundary)) "boundary" else "M")
 
   # Standardise y; a decreasing fit is an increasing fit of -y.
   scaling <- response_scaling(y)
@@ -165,7 +164,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   # against the coefficients, which lets both mix far better. The reported
   # intercept is moved back to the curve's value at the lower boundary.
   col_means <- colMeans(X)
-  Xc <- sweep(X, 2L, col_means)
+  Xc <- centre_columns(X, col_means)
   to_std <- list(center = center, scale = scale, sign = sign,
                  col_means = col_means)
 
@@ -286,28 +285,6 @@ check_init <- function(init, M, s) {
                    if (s$sign > 0) "increasing" else "decreasing"), call. = FALSE)
   }
   init
-}
-
-# The stored draws of one chain are handed over as R vectors of S * M values,
-# which .C cannot pass beyond 2^31 - 1 elements; the whole fit holds about
-# three copies while it is assembled.
-check_memory <- function(S, M, chains) {
-  if (S * M > .Machine$integer.max)
-    stop(sprintf("iter, thin: %.0f stored draws of %d coefficients exceed the 2^31 - 1 values one chain can return; raise thin or lower iter",
-                 S, M), call. = FALSE)
-  need <- 3 * chains * S * (12 * M + 48)
-  avail <- available_memory()
-  if (!is.na(avail) && need > avail)
-    stop(sprintf("iter, thin: the stored draws need about %.1f GB, more than the %.1f GB of memory available; raise thin or lower iter",
-                 need / 2^30, avail / 2^30), call. = FALSE)
-}
-
-available_memory <- function() {
-  info <- tryCatch(readLines("/proc/meminfo", warn = FALSE),
-                   error = function(e) character(0), warning = function(w) character(0))
-  line <- grep("^MemAvailable:", info, value = TRUE)
-  if (!length(line)) return(NA_real_)
-  as.numeric(gsub("[^0-9]", "", line)) * 1024
 }
 
 check_count <- function(v, name, min) {

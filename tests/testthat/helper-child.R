@@ -1,8 +1,9 @@
 # A fresh R for the tests that signal, kill or break their own process: the
 # script runs in its own session and process group (so that no signal of
 # its reaches the test runner), sees this session's libraries, and calls
-# report(value) to hand a value back. Bounded by `timeout` seconds.
-run_child <- function(code, timeout = 60) {
+# report(value) to hand a value back. Bounded by `timeout` seconds and, with
+# `limit`, by a shell command such as "ulimit -v 1500000".
+run_child <- function(code, timeout = 60, limit = NULL) {
   dir <- tempfile("child")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -11,7 +12,8 @@ run_child <- function(code, timeout = 60) {
   writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
                sprintf("report <- function(value) saveRDS(value, %s)", deparse(out)),
                code), script)
-  status <- system2("setsid", c(file.path(R.home("bin"), "Rscript"), shQuote(script)),
+  rscript <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
+  status <- system2("setsid", c("sh", "-c", shQuote(paste(c(limit, rscript), collapse = "; "))),
                     stdout = FALSE, stderr = FALSE, timeout = timeout)
   if (!file.exists(out)) stop(sprintf("the child R ended (status %s) without a report", status))
   readRDS(out)

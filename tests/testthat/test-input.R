@@ -68,7 +68,7 @@ test_that("bad input gives a clear error naming the argument", {
   if (!is.na(monofit:::available_memory()))
     cases <- c(cases, list(list("more memory than there is",
       quote(monofit(xl, yl, basis = "bernstein", M = 50, iter = long, burnin = 0,
-                    chains = 1000)), "^iter, thin: .*memory")))
+                    chains = 1000)), "^iter, thin, M: .*memory")))
   # A check that stops the call comes before the seed is drawn, so R's
   # generator does not move; only an init function fails inside a chain.
   set.seed(1)
