@@ -221,3 +221,23 @@ test_that("forked workers exit within seconds when the R that started them is ki
     unlink(dir, recursive = TRUE)
   }
 })
+
+test_that("a cluster node that dies fails its chain alone, and what it leaves behind is never taken for a later fit's", {
+  cl <- without_r_libs(parallel::makePSOCKcluster(3L))
+  withr::defer(try(parallel::stopCluster(cl[2:3]), silent = TRUE))
+  die <- local(function(i) {
+    if (i == 1) tools::pskill(Sys.getpid(), tools::SIGKILL)
+    Sys.sleep(0.2)
+    c(i, stats::runif(1))
+  }, new.env(parent = baseenv()))
+  draw <- local(function(i) c(i, stats::runif(1)), new.env(parent = baseenv()))
+  expect_error(monofit:::run_chains(die, 3, 1, cl),
+               "^chain 1: node 1 of the cluster stopped while running this job; make a new cluster")
+  expect_identical(monofit:::run_chains(draw, 2, 2, cl[2:3]),
+                   monofit:::run_chains(draw, 2, 2, 1L))
+  expect_error(monofit:::run_chains(draw, 2, 2, cl),
+               "^cores: node 1 of the cluster has stopped \\(.*\\); make a new cluster with parallel::makeCluster\\(\\), or leave the node out \\(cl\\[-1\\]\\)$")
+  parallel::stopCluster(cl[2:3])
+  expect_error(monofit:::run_chains(draw, 2, 2, cl[2:3]),
+               "^cores: the cluster has been stopped \\(its connections are closed\\); make a new one")
+})
