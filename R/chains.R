@@ -140,7 +140,8 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE) {
   }
   collect <- function(k, res, lost = NULL) {
     idx <- chunks[[k]]
-    if (is.null(res) || length(res) != length(idx))
+    if (inherits(res, "monofit_interrupted")) lost <- unclass(res)
+    if (!is.list(res) || length(res) != length(idx))
       res <- rep(list(lost_job(lost)), length(idx))
     out[idx] <<- res
     done <<- done + length(idx)
@@ -437,6 +438,17 @@ node_wait <- function(cl, which, timeout = Inf) {
   }
 }
 
+# Interrupts the workers that wrote `pidfiles` (see remote_entry()) from this
+# machine.
+interrupt_workers <- function(pidfiles) {
+  here <- Sys.info()[["nodename"]]
+  for (file in pidfiles[file.exists(pidfiles)]) {
+    who <- strsplit(readLines(file, warn = FALSE)[1], " ")[[1]]
+    if (length(who) == 2L && identical(who[1], here))
+      tools::pskill(as.integer(who[2]), tools::SIGINT)
+  }
+}
+
 # Interrupts the processes of the nodes in `info` that run on this machine
 # (the others cannot be signalled from here; cluster_ready() waits for them).
 interrupt_nodes <- function(info) {
@@ -454,14 +466,25 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
   lost <- function(e) NULL
   pending <- list()
   owner <- integer(0)
+  pidfiles <- file.path(tempdir(check = TRUE),
+                        sprintf("monofit-worker-%s-%d", run_tag(), seq_along(chunks)))
+  # Left early (an interrupt, an error), the workers of this machine that
+  # still run a chunk are interrupted: their futures then resolve at once,
+  # and the plan's next future does not wait for work nobody will collect.
+  on.exit({
+    interrupt_workers(pidfiles[owner])
+    unlink(pidfiles)
+  })
   k <- 0L
   while (k < length(chunks) || length(pending)) {
     while (length(pending) < workers && k < length(chunks)) {
       k <- k + 1L
       payload <- chunk_payload(fun, jobs[chunks[[k]]])
+      pidfile <- pidfiles[k]
       f <- tryCatch(future::future(
-        entry(payload, libs = libs),
-        globals = list(entry = entry, payload = payload, libs = libs),
+        entry(payload, libs = libs, pidfile = pidfile),
+        globals = list(entry = entry, payload = payload, libs = libs,
+                       pidfile = pidfile),
         packages = character(0), seed = FALSE, lazy = FALSE),
         FutureError = lost)
       if (is.null(f)) {
@@ -496,13 +519,23 @@ chunk_payload <- function(fun, jobs) {
 
 # The function a remote worker calls. Its environment is the global one, so it
 # travels without monofit and runs on a worker that has not loaded it yet.
+# An interrupt of the worker ends the chunk with a value all the same: a
+# worker that sent nothing would leave its master (or the future framework)
+# waiting for it forever. With `pidfile` the worker first writes there its
+# machine and process, so that a master on the same machine can interrupt it.
 remote_entry <- function() {
-  entry <- function(payload, libs) {
+  entry <- function(payload, libs, pidfile = NULL) {
+    if (!is.null(pidfile))
+      suppressWarnings(try(writeLines(paste(Sys.info()[["nodename"]], Sys.getpid()),
+                                      pidfile), silent = TRUE))
     old <- .libPaths()
     .libPaths(c(libs, old))
     on.exit(.libPaths(old))
-    task <- unserialize(payload)
-    task$run(task$fun, task$jobs, quiet = TRUE)
+    tryCatch({
+      task <- unserialize(payload)
+      task$run(task$fun, task$jobs, quiet = TRUE)
+    }, interrupt = function(e)
+      structure("the worker was interrupted", class = "monofit_interrupted"))
   }
   environment(entry) <- globalenv()
   entry

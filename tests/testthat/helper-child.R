@@ -12,7 +12,9 @@ run_child <- function(code, timeout = 60, limit = NULL) {
   writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
                sprintf("report <- function(value) saveRDS(value, %s)", deparse(out)),
                code), script)
-  rscript <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
+  # exec: R itself leads the new process group, so that a signal to the
+  # group reaches R and its workers alone.
+  rscript <- paste("exec", shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
   status <- system2("setsid", c("sh", "-c", shQuote(paste(c(limit, rscript), collapse = "; "))),
                     stdout = FALSE, stderr = FALSE, timeout = timeout)
   if (!file.exists(out)) stop(sprintf("the child R ended (status %s) without a report", status))
