@@ -125,8 +125,10 @@ chain_backend <- function(cores) {
 # "monofit_error" condition; `conditions` the warnings and messages it raised,
 # for the caller to replay. `report(done, failed)` is called as jobs finish.
 # Each job is one worker call unless `many` (many small jobs, as groups are):
-# then jobs travel in chunks (see chunk_plan()).
-run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE) {
+# then jobs travel in chunks (see chunk_plan()). With `keep`, an interrupt or
+# an error after some jobs are done returns what is done (see below).
+run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
+                     keep = FALSE) {
   n <- length(jobs)
   chunks <- chunk_plan(n, backend, many)
   out <- vector("list", n)
@@ -153,13 +155,38 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE) {
     show()
     on.exit(cat("\n"), add = TRUE)
   }
-  switch(backend$type,
+  run <- function() switch(backend$type,
     sequential = for (k in seq_along(chunks))
       collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
     fork = fork_chunks(jobs, chunks, fun, backend$workers, collect, show,
                        warm = many),
     cluster = cluster_chunks(jobs, chunks, fun, backend, collect),
     future = future_chunks(jobs, chunks, fun, backend$workers, collect))
+  if (!keep) {
+    run()
+    return(out)
+  }
+  # Stopped once some jobs are done, the run keeps their results; the others
+  # become "monofit_unfinished" entries and the reason is attached. Stopped
+  # before any is done, it stops as it would have.
+  stopped <- tryCatch({
+    run()
+    NULL
+  }, interrupt = function(e) {
+    if (done == 0L) invokeRestart("abort")
+    "the call was interrupted"
+  }, error = function(e) {
+    if (done == 0L) stop(e)
+    sprintf("the call stopped: %s", conditionMessage(e))
+  })
+  if (!is.null(stopped)) {
+    for (i in which(vapply(out, is.null, logical(1)))) {
+      value <- job_error(paste("not fitted:", stopped))
+      class(value) <- c("monofit_unfinished", class(value))
+      out[[i]] <- list(value = value, conditions = list())
+    }
+    attr(out, "stopped") <- stopped
+  }
   out
 }
 

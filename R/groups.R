@@ -63,7 +63,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
          seed = seeds[k], at = at))
   report <- if (progress) progress_line("groups", length(jobs))
   out <- with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
-                                report = report, many = TRUE))
+                                report = report, many = TRUE, keep = TRUE))
 
   fits <- vector("list", length(keys))
   names(fits) <- keys
@@ -79,7 +79,12 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
       rows_out[k] <- list(v$row)
     }
   }
-  failed <- vapply(fits, inherits, logical(1), what = "monofit_error")
+  unfinished <- vapply(fits, inherits, logical(1), what = "monofit_unfinished")
+  if (!is.null(attr(out, "stopped")))
+    warning(sprintf("monofit_groups: stopped after %d of %d groups (%s); the fitted ones are kept, the other %d are marked \"not fitted\" in summary()",
+                    sum(!unfinished), length(keys), attr(out, "stopped"),
+                    sum(unfinished)), call. = FALSE)
+  failed <- vapply(fits, inherits, logical(1), what = "monofit_error") & !unfinished
   if (any(failed))
     warning(sprintf("%d of %d groups failed (the first, %s: %s); see summary()",
                     sum(failed), length(keys), keys[failed][1],
@@ -212,8 +217,10 @@ group_table <- function(keys, n, seeds, fits, rows, at) {
   colnames(fcols) <- sprintf("f(%s)", vapply(at, format, "", digits = 4))
   pick <- function(name) vapply(seq_along(keys), function(k)
     if (ok[k]) as.double(rows[[k]][[name]]) else NA_real_, 1)
+  unfinished <- vapply(fits, inherits, logical(1), what = "monofit_unfinished")
   out <- data.frame(group = keys, n = as.integer(n),
-                    status = ifelse(ok, "ok", "error"), seed = seeds,
+                    status = ifelse(ok, "ok", ifelse(unfinished, "not fitted", "error")),
+                    seed = seeds,
                     stringsAsFactors = FALSE)
   out <- cbind(out, as.data.frame(fcols, check.names = FALSE))
   out$p_constant <- pick("p_constant")

@@ -38,9 +38,11 @@ check_memory <- function(S, M, chains, n, together = 1) {
 # system has available, what the cgroup (a container's limit) leaves, and
 # what the address-space limit (ulimit -v) leaves. NA where none is known.
 available_memory <- function() {
-  read <- function(file) tryCatch(readLines(file, warn = FALSE),
-                                  error = function(e) character(0),
-                                  warning = function(w) character(0))
+  # file.exists() first: a warning caught from file() would leave its
+  # connection open.
+  read <- function(file) if (!file.exists(file)) character(0) else
+    tryCatch(suppressWarnings(readLines(file, warn = FALSE)),
+             error = function(e) character(0))
   kb <- function(lines, key) {
     line <- grep(paste0("^", key, ":"), lines, value = TRUE)
     if (length(line)) as.numeric(gsub("[^0-9]", "", line[1])) * 1024 else NA_real_

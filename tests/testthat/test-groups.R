@@ -218,3 +218,50 @@ test_that("a formula that uses the session's variables and functions fits alike 
                      info = name)
   }
 })
+
+test_that("an interrupt keeps the groups fitted so far and marks the others", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  res <- run_child('
+    library(monofit)
+    x <- seq(0, 1, length.out = 40)
+    d <- do.call(rbind, lapply(1:40, function(g)
+      data.frame(g = g, x = x, y = sqrt(x) * g + sin(g * x))))
+    out <- list()
+    for (cores in c(1L, 2L)) {
+      system(sprintf("(sleep 1.5; /bin/kill -INT %d)", Sys.getpid()), wait = FALSE)
+      start <- proc.time()[[3]]
+      warned <- NULL
+      fit <- withCallingHandlers(
+        tryCatch(monofit_groups(y ~ x, d, g, iter = 20000, seed = 3, cores = cores,
+                                progress = FALSE),
+                 interrupt = function(e) "interrupted"),
+        warning = function(w) {
+          warned <<- conditionMessage(w)
+          invokeRestart("muffleWarning")
+        })
+      elapsed <- proc.time()[[3]] - start
+      first <- if (inherits(fit, "monofit_groups")) which(summary(fit)$status == "ok")[1]
+      alone <- if (!is.null(first) && !is.na(first))
+        identical(fit[[first]]$draws,
+                  monofit(y ~ x, d[d$g == first, ], iter = 20000,
+                          seed = summary(fit)$seed[first], progress = FALSE)$draws)
+      out[[as.character(cores)]] <- list(fit = fit, warned = warned, elapsed = elapsed,
+                                         alone = alone)
+    }
+    report(out)', timeout = 60)
+  for (cores in names(res)) {
+    r <- res[[cores]]
+    expect_s3_class(r$fit, "monofit_groups")
+    tab <- summary(r$fit)
+    done <- sum(tab$status == "ok")
+    expect_gt(done, 0)
+    expect_lt(done, 40)
+    expect_identical(tab$status, rep(c("ok", "not fitted"), c(done, 40 - done)),
+                     info = cores)
+    expect_match(tab$error[40], "^not fitted: the call was interrupted$")
+    expect_match(r$warned, sprintf("^monofit_groups: stopped after %d of 40 groups \\(the call was interrupted\\); the fitted ones are kept, the other %d are marked \"not fitted\" in summary\\(\\)$",
+                                   done, 40 - done))
+    expect_true(r$alone, info = cores)
+    expect_lt(r$elapsed, 5)
+  }
+})

@@ -5,10 +5,13 @@ test_that("the estimate of a fit's peak covers the measured peak, not by much", 
   n <- 40000L
   x <- seq(0, 1, length.out = n)
   y <- sqrt(x) + sin(40 * x) / 10
+  open <- nrow(showConnections(all = TRUE))
   invisible(gc(reset = TRUE))
   base <- sum(gc()[, 2])
   fit <- monofit(x, y, iter = 2, burnin = 0, chains = 1, seed = 1, progress = FALSE)
   peak <- (sum(gc()[, 6]) - base) * 2^20
+  # Reading the limits (some of their files may be absent) leaves nothing open.
+  expect_identical(nrow(showConnections(all = TRUE)), open)
   est <- monofit:::fit_memory(n, fit$basis$M, 1, 1)
   expect_gt(est, peak)
   expect_lt(est, 1.5 * peak)
