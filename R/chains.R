@@ -22,9 +22,10 @@ run_chains <- function(fun, chains, seed, cores = 1L, progress = FALSE) {
   streams <- chain_streams(chains, seed)
   jobs <- lapply(seq_len(chains), function(i) list(chain = i,
                                                    stream = streams[[i]]))
-  report <- if (progress && backend$type != "sequential")
-    progress_line("chains", chains)
-  out <- with_user_rng(run_jobs(jobs, chain_job(fun), backend, report = report))
+  run <- function(report = NULL)
+    with_user_rng(run_jobs(jobs, chain_job(fun), backend, report = report))
+  out <- if (progress && backend$type != "sequential")
+    with_progress_report("chains", chains, run) else run()
   for (i in seq_len(chains)) {
     replay_conditions(out[[i]]$conditions)
     if (inherits(out[[i]]$value, "monofit_error"))
@@ -151,10 +152,7 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
       inherits(r$value, "monofit_error"), logical(1)))
     show()
   }
-  if (!is.null(report)) {
-    show()
-    on.exit(cat("\n"), add = TRUE)
-  }
+  if (!is.null(report)) show()
   run <- function() switch(backend$type,
     sequential = for (k in seq_along(chunks))
       collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
@@ -568,16 +566,45 @@ remote_entry <- function() {
   entry
 }
 
-# A one-line report "<what> done: k/n" redrawn in place on the console when
+# Calls body(report), where report(done, failed) tells how many of `total`
+# jobs are done. The report goes through progressr when it is installed: the
+# master learns of each job done under every backend (a forked child's tick,
+# a node's result, a future resolved), and the user chooses how it shows with
+# progressr::handlers(). progressr's own handlers apply when they are global;
+# otherwise the run is wrapped in with_progress(), enabled, since `progress`
+# already says whether to show it. Without progressr, the one-line report
+# of progress_line().
+with_progress_report <- function(what, total, body) {
+  text <- function(done, failed)
+    sprintf("%s done: %d/%d%s", what, done, total,
+            if (failed > 0L) sprintf(" (%d failed)", failed) else "")
+  if (!requireNamespace("progressr", quietly = TRUE)) {
+    on.exit(cat("\n"))
+    return(body(progress_line(text)))
+  }
+  run <- function() {
+    p <- progressr::progressor(steps = total)
+    last <- 0L
+    body(function(done, failed) {
+      if (done > last) {
+        p(amount = done - last, message = text(done, failed))
+        last <<- done
+      }
+    })
+  }
+  if (isTRUE(progressr::handlers(global = NA))) run()
+  else progressr::with_progress(run(), enable = TRUE)
+}
+
+# A one-line report `text(done, failed)` redrawn in place on the console when
 # it changes.
-progress_line <- function(what, total) {
+progress_line <- function(text) {
   last <- ""
   function(done, failed) {
-    text <- sprintf("\r%s done: %d/%d%s", what, done, total,
-                    if (failed > 0L) sprintf(" (%d failed)", failed) else "")
-    if (text == last) return(invisible())
-    last <<- text
-    cat(text)
+    line <- paste0("\r", text(done, failed))
+    if (line == last) return(invisible())
+    last <<- line
+    cat(line)
     utils::flush.console()
   }
 }

@@ -61,9 +61,10 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   jobs <- lapply(seq_along(keys), function(k)
     list(key = keys[k], data = data[rows[[k]], , drop = FALSE],
          seed = seeds[k], at = at))
-  report <- if (progress) progress_line("groups", length(jobs))
-  out <- with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
-                                report = report, many = TRUE, keep = TRUE))
+  run <- function(report = NULL)
+    with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
+                           report = report, many = TRUE, keep = TRUE))
+  out <- if (progress) with_progress_report("groups", length(jobs), run) else run()
 
   fits <- vector("list", length(keys))
   names(fits) <- keys

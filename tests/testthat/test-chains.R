@@ -70,16 +70,34 @@ test_that("every backend draws the same streams and the same fit, and leaves the
 })
 
 test_that("workers keep their consoles to themselves and the master reports each chain done", {
-  for (name in c("forked", "psock", "multisession")) {
+  seen <- record_progress()
+  for (name in c("forked", "psock", "multisession", "future_sequential")) {
+    if (name == "future_sequential") {
+      old_plan <- future::plan(future::sequential)
+      withr::defer(future::plan(old_plan))
+    }
+    seen$steps <- numeric(0)
+    seen$messages <- character(0)
     out <- capture.output(
-      fit <- monofit(y ~ x, chain_data, iter = 300, chains = 2, seed = 1,
-                     cores = backends[[name]], progress = TRUE))
-    # One line of reports and nothing else (a report may be skipped when
-    # both chains end within one poll).
-    expect_length(out, 1)
-    expect_match(out, "^\rchains done: 0/2(\rchains done: [12]/2)*\rchains done: 2/2$",
-                 info = name)
+      fit <- monofit(y ~ x, chain_data, iter = 300, chains = 3, seed = 1,
+                     cores = if (name == "future_sequential") "future"
+                             else backends[[name]], progress = TRUE))
+    # Nothing on the console; through progressr, each chain done (two may
+    # end within one poll) up to all three.
+    expect_identical(out, character(0), info = name)
+    expect_true(all(diff(seen$steps) > 0) && max(seen$steps) == 3, info = name)
+    expect_identical(seen$messages[length(seen$messages)], "chains done: 3/3",
+                     info = name)
   }
+  # Without progressr, one line redrawn in place.
+  line <- monofit:::progress_line(function(done, failed) sprintf("chains done: %d/2", done))
+  out <- capture.output({
+    line(0, 0)
+    line(1, 0)
+    line(1, 0)
+    line(2, 0)
+  })
+  expect_identical(out, "\rchains done: 0/2\rchains done: 1/2\rchains done: 2/2")
   # One after another, each chain draws its own native bar.
   out <- capture.output(fit <- monofit(y ~ x, chain_data, iter = 300,
                                        chains = 2, seed = 1, progress = TRUE))
@@ -224,7 +242,10 @@ test_that("forked workers exit within seconds when the R that started them is ki
 
 test_that("a cluster node that dies fails its chain alone, and what it leaves behind is never taken for a later fit's", {
   cl <- without_r_libs(parallel::makePSOCKcluster(3L))
-  withr::defer(try(parallel::stopCluster(cl[2:3]), silent = TRUE))
+  withr::defer({
+    try(parallel::stopCluster(cl[2:3]), silent = TRUE)
+    close(cl[[1]]$con)
+  })
   die <- local(function(i) {
     if (i == 1) tools::pskill(Sys.getpid(), tools::SIGKILL)
     Sys.sleep(0.2)

@@ -75,15 +75,15 @@ test_that("a bad group gets an error entry and leaves the others' fits as they w
          error = "^y: 1 infinite"),
     list(name = "all y missing", rows = bad(1:5, NA), cores = backends$multisession,
          error = "^y: 0 observation"))
+  seen <- record_progress()
   for (case in cases) {
-    out <- capture.output(
-      expect_warning(
-        g <- monofit_groups(y ~ x, rbind(group_data, case$rows), id, iter = 200,
-                            chains = 2, seed = 5, cores = case$cores,
-                            progress = TRUE),
-        "^1 of 5 groups failed \\(the first, z: "),
-      type = "output")
-    expect_match(out, "groups done: 5/5 \\(1 failed\\)$", info = case$name)
+    expect_warning(
+      g <- monofit_groups(y ~ x, rbind(group_data, case$rows), id, iter = 200,
+                          chains = 2, seed = 5, cores = case$cores,
+                          progress = TRUE),
+      "^1 of 5 groups failed \\(the first, z: ")
+    expect_identical(seen$messages[length(seen$messages)], "groups done: 5/5 (1 failed)",
+                     info = case$name)
     tab <- summary(g)
     expect_identical(tab$status, c(rep("ok", 4), "error"), info = case$name)
     expect_match(tab$error[5], case$error, info = case$name)
