@@ -106,7 +106,12 @@ monofit(x, ...)
 \details{
 \code{y} is centred and divided by its standard deviation before the native
 call and every draw is moved back, so the priors mean the same whatever the
-units. The sampler sees each basis column less its mean over the data (still
+units. Data on a tiny scale, where the standard deviation would underflow
+(a spread below about 1e-140), are first divided by their largest
+magnitude, so their fit is that of the same data at unit scale; a constant
+\code{y} is scaled by its magnitude and fitted as a flat curve at that
+constant. A spread (or, for a constant, a size) beyond 1e150 is refused:
+the variances reported on the scale of \code{y} would overflow. The sampler sees each basis column less its mean over the data (still
 rising in \code{x}, so the curve stays monotone), which keeps the intercept
 from trading off against the coefficients and makes the chains mix far
 better; the reported intercept \eqn{\alpha} is the value of the curve at the
@@ -116,8 +121,16 @@ Every argument is checked in R before the native sampler runs; a bad one
 stops with an error that names it. Among the checks: fewer than 3
 observations, a constant \code{x}, a basis column that is zero (or constant)
 at every observation, a schedule that stores no draw, and stored draws
-beyond what one \code{.C} call can return (\eqn{2^{31} - 1} values per chain)
-or than the free memory holds.
+beyond what one \code{.C} call can return (\eqn{2^{31} - 1} values per chain).
+The whole peak memory of the fit is estimated before the basis is built:
+the \eqn{n \times M}{n x M} design and its copies (about \eqn{4 + 3c}
+designs of \eqn{8nM} bytes, \eqn{c} the chains run at once in this machine's
+forked processes) and the stored draws; beyond the memory available (the
+least of the system's available memory, a container's limit and
+\code{ulimit -v}) the fit is refused with the estimate and what to lower.
+Should an allocation fail anyway, the error says that memory ran out.
+A prior is checked when it is used, so an object of
+\code{\link{monofit_prior}} edited afterwards is checked too.
 }
 \value{
 An object of class \code{"monofit"}: a list holding the data (\code{x},

@@ -51,9 +51,10 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     \code{parallel::makeCluster()}, or \code{"future"} for the plan set with
     \code{future::plan()}; see \link{monofit_parallel}. Each group's own
     chains run one after another in its worker.}
-  \item{progress}{\code{TRUE} keeps one line on the console up to date with
-    the number of groups done (and failed). The groups' own progress bars
-    are always silent.}
+  \item{progress}{\code{TRUE} reports the number of groups done (and
+    failed), through progressr when it is installed (see
+    \link{monofit_parallel}), otherwise as one line on the console. The
+    groups' own progress bars are always silent.}
   \item{x, object}{a \code{"monofit_groups"} object.}
   \item{i}{a group's key or position.}
   \item{n}{the number of rows that \code{print} shows.}
@@ -69,8 +70,9 @@ with its own seed, so \code{update()} of it, where \code{monofit_groups()}
 was called, gives the same fit or a changed one.
 
 \code{summary(x)} (and \code{as.data.frame(x)}) is a data frame with one row
-per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"} or
-\code{"error"}), \code{seed}, the posterior mean of the curve
+per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"},
+\code{"error"}, or \code{"not fitted"} when the call was stopped before the
+group's turn), \code{seed}, the posterior mean of the curve
 \eqn{\alpha + f(x)} at each point of \code{at} (columns \code{f(...)}),
 \code{p_constant} (the posterior probability that f is constant: every
 coefficient zero), \code{rhat} (the largest classic split R-hat) and
@@ -81,6 +83,25 @@ the rank-normalised versions when posterior is installed.
 
 A warning says how many groups failed, with the first one's message; the
 warnings of each group's fit are passed on, prefixed by its key.
+
+An interrupt (Ctrl-C) or an error of the backend once some groups are
+fitted does not throw them away: the call returns, with a warning, the
+groups fitted so far and the others marked \code{"not fitted"}; fit those
+with another call on their rows. Stopped before any group is done, the call
+stops as usual.
+}
+\details{
+The formula is evaluated in each group's worker, which for a cluster or a
+future plan is another R session with a global environment of its own. The
+values the formula takes from the caller's session (\code{y ~ I(x * k)} with
+\code{k} defined at the prompt, or a function defined there, with the values
+that function uses) travel with it, so every backend fits alike. Functions
+of packages are found in the worker, which must have those packages
+installed.
+
+Keys are the groups' values as text; numeric values that differ but print
+alike (\code{0.1 + 0.2} and \code{0.3}) are refused: round the group or make
+it a factor.
 }
 \seealso{\code{\link{monofit}}, \link{monofit_parallel}}
 \examples{

@@ -32,7 +32,9 @@ monofit_prior(intercept_mean = 0, intercept_var = 100,
 }
 \value{An object of class \code{"monofit_prior"}, a named list. Every value
 must be a single finite number, and all but \code{intercept_mean} positive;
-otherwise an error names the argument.}
+otherwise an error names the argument. The same checks run again wherever a
+prior is used, so an object edited after it was made (\code{p$noise_rate <-
+-1}) is refused by \code{monofit()} with an error naming the entry.}
 \seealso{\code{\link{monofit}}}
 \examples{
 monofit_prior()
