@@ -4,6 +4,8 @@
 
 test_that("cores = \"future\" under a batchtools plan fits as one after another", {
   skip_if_not_installed("future.batchtools")
+  # batchtools keeps its registries below the working directory otherwise.
+  withr::local_options(future.cache.path = tempfile("batchtools"))
   old_plan <- future::plan(future.batchtools::batchtools_local)
   withr::defer(future::plan(old_plan))
   x <- seq(0, 1, length.out = 40)
