@@ -388,8 +388,9 @@ run_tag <- local({
 # it runs on this machine. A node still busy with the work of an interrupted
 # call answers once that is done; the wait says so after a few seconds.
 cluster_ready <- function(cl) {
+  # Nodes that are not sockets (MPI, say) are taken as they are.
   open <- vapply(cl, function(node)
-    !is.null(node$con) && isTRUE(tryCatch(isOpen(node$con), error = function(e) FALSE)),
+    is.null(node$con) || isTRUE(tryCatch(isOpen(node$con), error = function(e) FALSE)),
     logical(1))
   if (!any(open))
     stop("cores: the cluster has been stopped (its connections are closed); make a new one with parallel::makeCluster()",
