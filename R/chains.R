@@ -157,12 +157,18 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
     sequential = for (k in seq_along(chunks))
       collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
     fork = fork_chunks(jobs, chunks, fun, backend$workers, collect, show,
-                       warm = many),
+                       warm = many, save = save),
     cluster = cluster_chunks(jobs, chunks, fun, backend, collect),
     future = future_chunks(jobs, chunks, fun, backend$workers, collect))
+  save <- NULL
   if (!keep) {
     run()
     return(out)
+  }
+  if (backend$type == "fork") save <- tempfile("monofit-done")
+  if (!is.null(save)) {
+    dir.create(save)
+    on.exit(unlink(save, recursive = TRUE), add = TRUE)
   }
   # Stopped once some jobs are done, the run keeps their results; the others
   # become "monofit_unfinished" entries and the reason is attached. Stopped
@@ -178,6 +184,11 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
     sprintf("the call stopped: %s", conditionMessage(e))
   })
   if (!is.null(stopped)) {
+    for (i in which(vapply(out, is.null, logical(1)))) {
+      file <- file.path(save, i)
+      if (length(file) && file.exists(file))
+        out[i] <- list(tryCatch(readRDS(file), error = function(e) NULL))
+    }
     for (i in which(vapply(out, is.null, logical(1)))) {
       value <- job_error(paste("not fitted:", stopped))
       class(value) <- c("monofit_unfinished", class(value))
@@ -206,7 +217,8 @@ chunk_plan <- function(n, backend, many) {
 
 # Worker side: the jobs of one chunk, with the console diverted when `quiet`
 # (the native progress bar of several processes would interleave on one
-# terminal) and the worker's own RNG state put back afterwards.
+# terminal) and the worker's own RNG state put back afterwards. `tick(j,
+# result)` is called as the chunk's j-th job is done.
 run_chunk <- function(fun, jobs, quiet, tick = NULL) {
   if (quiet) {
     con <- file(nullfile(), open = "w")
@@ -216,9 +228,9 @@ run_chunk <- function(fun, jobs, quiet, tick = NULL) {
       close(con)
     })
   }
-  with_user_rng(lapply(jobs, function(job) {
-    res <- run_job(job, fun)
-    if (!is.null(tick)) tick()
+  with_user_rng(lapply(seq_along(jobs), function(j) {
+    res <- run_job(jobs[[j]], fun)
+    if (!is.null(tick)) tick(j, res)
     res
   }))
 }
@@ -264,15 +276,26 @@ replay_conditions <- function(conditions, prefix = NULL) {
 # Forked children, at most `workers` alive, each running one chunk; a chunk is
 # collected as soon as its child is done. A child that dies (a crash, a kill)
 # yields error entries for its jobs. Children tick a file per job done, so
-# progress moves within long chunks. With `warm` the first chunk runs here
-# first: whatever it loads and compiles, every child then inherits.
-fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
+# progress moves within long chunks; with a folder `save`, they also leave
+# there each job's result as it is done (file name: the job's index), so
+# that a run stopped midway keeps the jobs done within unfinished chunks.
+# With `warm` the first chunk runs here first: whatever it loads and
+# compiles, every child then inherits.
+fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm,
+                        save = NULL) {
   # The children talk through files in the session's temporary folder, which
   # a user or a cleaner may have removed; tempdir() makes it again.
   tempdir(check = TRUE)
   ticks <- tempfile("monofit-ticks")
   file.create(ticks)
-  tick <- function() cat(".", file = ticks, append = TRUE)
+  tick_of <- function(k) function(j, res) {
+    if (!is.null(save)) {
+      file <- file.path(save, chunks[[k]][j])
+      saveRDS(res, paste0(file, ".part"))
+      file.rename(paste0(file, ".part"), file)
+    }
+    cat(".", file = ticks, append = TRUE)
+  }
   running <- list()
   owner <- integer(0)
   on.exit({
@@ -286,14 +309,14 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
   k <- 0L
   if (warm && length(chunks) > 1L) {
     k <- 1L
-    collect(1L, run_chunk(fun, jobs[chunks[[1L]]], quiet = TRUE, tick = tick))
+    collect(1L, run_chunk(fun, jobs[chunks[[1L]]], quiet = TRUE, tick = tick_of(1L)))
   }
   while (k < length(chunks) || length(running)) {
     while (length(running) < workers && k < length(chunks)) {
       k <- k + 1L
       proc <- parallel::mcparallel({
         die_with_parent(parent)
-        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick)
+        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick_of(k))
       }, mc.set.seed = FALSE, silent = TRUE)
       running[[length(running) + 1L]] <- proc
       owner[length(running)] <- k

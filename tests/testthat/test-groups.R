@@ -256,6 +256,9 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     done <- sum(tab$status == "ok")
     expect_gt(done, 0)
     expect_lt(done, 40)
+    # Forked children run their groups in chunks of about ten; those done
+    # within a chunk that was stopped are kept too.
+    if (cores == "2") expect_gte(done, 3)
     expect_identical(tab$status, rep(c("ok", "not fitted"), c(done, 40 - done)),
                      info = cores)
     expect_match(tab$error[40], "^not fitted: the call was interrupted$")
