@@ -259,9 +259,12 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     # Forked children run their groups in chunks of about ten; those done
     # within a chunk that was stopped are kept too.
     if (cores == "2") expect_gte(done, 3)
-    expect_identical(tab$status, rep(c("ok", "not fitted"), c(done, 40 - done)),
-                     info = cores)
-    expect_match(tab$error[40], "^not fitted: the call was interrupted$")
+    expect_true(all(tab$status %in% c("ok", "not fitted")), info = cores)
+    # One after another, the groups done are the first ones.
+    if (cores == "1")
+      expect_identical(tab$status, rep(c("ok", "not fitted"), c(done, 40 - done)))
+    expect_match(tab$error[tab$status == "not fitted"],
+                 "^not fitted: the call was interrupted$")
     expect_match(r$warned, sprintf("^monofit_groups: stopped after %d of 40 groups \\(the call was interrupted\\); the fitted ones are kept, the other %d are marked \"not fitted\" in summary\\(\\)$",
                                    done, 40 - done))
     expect_true(r$alone, info = cores)
