@@ -359,7 +359,17 @@ interrupt_workers <- function(pidfiles) {
 future_chunks <- function(jobs, chunks, fun, workers, collect) {
   entry <- remote_entry()
   libs <- .libPaths()
-  lost <- function(e) NULL
+  # A lost worker's chunk: error entries that say what happened and what to
+  # do, for a plan keeps a dead worker until it is set again.
+  why <- "a worker of the future plan stopped before returning a result; set the plan again with future::plan() to start new workers"
+  lost <- function(e) {
+    msg <- conditionMessage(e)
+    reason <- regmatches(msg, regexec("reason reported was .([^.]*).[.]", msg))[[1]]
+    if (length(reason) == 2L)
+      why <<- sprintf("a worker of the future plan stopped before returning a result (%s); set the plan again with future::plan() to start new workers",
+                      reason[2])
+    NULL
+  }
   pending <- list()
   owner <- integer(0)
   pidfiles <- file.path(tempdir(check = TRUE),
@@ -384,7 +394,7 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
         packages = character(0), seed = FALSE, lazy = FALSE),
         FutureError = lost)
       if (is.null(f)) {
-        collect(k, NULL)
+        collect(k, NULL, lost = why)
         next
       }
       pending[[length(pending) + 1L]] <- f
@@ -392,7 +402,10 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
     }
     if (!length(pending)) next
     state <- vapply(pending, function(f)
-      tryCatch(future::resolved(f), FutureError = function(e) NA), logical(1))
+      tryCatch(future::resolved(f), FutureError = function(e) {
+        lost(e)
+        NA
+      }), logical(1))
     ready <- which(state | is.na(state))
     if (!length(ready)) {
       Sys.sleep(0.01)
@@ -400,7 +413,8 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
     }
     for (j in ready)
       collect(owner[j], if (is.na(state[j])) NULL
-                        else tryCatch(future::value(pending[[j]]), FutureError = lost))
+                        else tryCatch(future::value(pending[[j]]), FutureError = lost),
+              lost = why)
     pending <- pending[-ready]
     owner <- owner[-ready]
   }

@@ -262,3 +262,14 @@ test_that("a cluster node that dies fails its chain alone, and what it leaves be
   expect_error(monofit:::run_chains(draw, 2, 2, cl[2:3]),
                "^cores: the cluster has been stopped \\(its connections are closed\\); make a new one")
 })
+
+test_that("a dead worker of a future plan is an error that says to set the plan again", {
+  old_plan <- without_r_libs(future::plan(future::multisession, workers = 2L))
+  withr::defer(future::plan(old_plan))
+  pids <- future::value(lapply(1:2, function(i) future::future(Sys.getpid())))
+  tools::pskill(pids[[1]], tools::SIGKILL)
+  Sys.sleep(0.3)
+  draw <- local(function(i) c(i, stats::runif(1)), new.env(parent = baseenv()))
+  expect_error(monofit:::run_chains(draw, 2, 1, "future"),
+               "^chain 1: a worker of the future plan stopped before returning a result \\(error (reading from|writing to) connection\\); set the plan again with future::plan\\(\\) to start new workers$")
+})
