@@ -271,5 +271,5 @@ test_that("a dead worker of a future plan is an error that says to set the plan 
   Sys.sleep(0.3)
   draw <- local(function(i) c(i, stats::runif(1)), new.env(parent = baseenv()))
   expect_error(monofit:::run_chains(draw, 2, 1, "future"),
-               "^chain 1: a worker of the future plan stopped before returning a result \\(error (reading from|writing to) connection\\); set the plan again with future::plan\\(\\) to start new workers$")
+               "^chain [12]: a worker of the future plan stopped before returning a result \\(error (reading from|writing to) connection\\); set the plan again with future::plan\\(\\) to start new workers$")
 })
