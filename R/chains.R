@@ -143,6 +143,13 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
   }
   collect <- function(k, res, lost = NULL) {
     idx <- chunks[[k]]
+    if (inherits(res, "monofit_partial")) {
+      # An interrupted worker's chunk: its jobs not done are not fitted.
+      value <- job_error("not fitted: the worker was interrupted")
+      class(value) <- c("monofit_unfinished", class(value))
+      res <- c(unclass(res), rep(list(list(value = value, conditions = list())),
+                                 length(idx) - length(res)))
+    }
     if (inherits(res, "monofit_interrupted")) lost <- unclass(res)
     if (!is.list(res) || length(res) != length(idx))
       res <- rep(list(lost_job(lost)), length(idx))
@@ -158,8 +165,9 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
       collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
     fork = fork_chunks(jobs, chunks, fun, backend$workers, collect, show,
                        warm = many, save = save),
-    cluster = cluster_chunks(jobs, chunks, fun, backend, collect),
-    future = future_chunks(jobs, chunks, fun, backend$workers, collect))
+    cluster = cluster_chunks(jobs, chunks, fun, backend, collect, drain = keep),
+    future = future_chunks(jobs, chunks, fun, backend$workers, collect,
+                           drain = keep))
   save <- NULL
   if (!keep) {
     run()
@@ -218,8 +226,10 @@ chunk_plan <- function(n, backend, many) {
 # Worker side: the jobs of one chunk, with the console diverted when `quiet`
 # (the native progress bar of several processes would interleave on one
 # terminal) and the worker's own RNG state put back afterwards. `tick(j,
-# result)` is called as the chunk's j-th job is done.
-run_chunk <- function(fun, jobs, quiet, tick = NULL) {
+# result)` is called as the chunk's j-th job is done. With `partial`, an
+# interrupt ends the chunk with the results done so far, marked
+# "monofit_partial", for a master that keeps what is done.
+run_chunk <- function(fun, jobs, quiet, tick = NULL, partial = FALSE) {
   if (quiet) {
     con <- file(nullfile(), open = "w")
     sink(con)
@@ -228,11 +238,17 @@ run_chunk <- function(fun, jobs, quiet, tick = NULL) {
       close(con)
     })
   }
-  with_user_rng(lapply(seq_along(jobs), function(j) {
-    res <- run_job(jobs[[j]], fun)
-    if (!is.null(tick)) tick(j, res)
-    res
-  }))
+  out <- vector("list", length(jobs))
+  done <- 0L
+  run <- function() with_user_rng(for (j in seq_along(jobs)) {
+    out[[j]] <<- run_job(jobs[[j]], fun)
+    done <<- j
+    if (!is.null(tick)) tick(j, out[[j]])
+  })
+  if (!partial) run()
+  else tryCatch(run(), interrupt = function(e)
+    out <<- structure(out[seq_len(done)], class = "monofit_partial"))
+  out
 }
 
 # One job, its error turned into a value and its warnings and messages kept.
@@ -356,7 +372,7 @@ interrupt_workers <- function(pidfiles) {
 # collected as soon as it resolves. A worker that dies raises a FutureError,
 # when its future is polled or when the next one is sent to it: that chunk's
 # jobs are lost, the others' results are kept.
-future_chunks <- function(jobs, chunks, fun, workers, collect) {
+future_chunks <- function(jobs, chunks, fun, workers, collect, drain = FALSE) {
   entry <- remote_entry()
   libs <- .libPaths()
   # A lost worker's chunk: error entries that say what happened and what to
@@ -377,8 +393,21 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
   # Left early (an interrupt, an error), the workers of this machine that
   # still run a chunk are interrupted: their futures then resolve at once,
   # and the plan's next future does not wait for work nobody will collect.
+  # With `drain`, what they had done is collected for a few seconds.
   on.exit({
     interrupt_workers(pidfiles[owner])
+    deadline <- proc.time()[[3]] + 3
+    while (drain && length(pending) && proc.time()[[3]] < deadline) {
+      ready <- vapply(pending, function(f)
+        isTRUE(tryCatch(future::resolved(f), error = function(e) FALSE)), logical(1))
+      for (j in which(ready)) {
+        value <- tryCatch(future::value(pending[[j]]), error = function(e) NULL)
+        if (!is.null(value)) collect(owner[j], value)
+      }
+      pending <- pending[!ready]
+      owner <- owner[!ready]
+      Sys.sleep(0.01)
+    }
     unlink(pidfiles)
   })
   k <- 0L
@@ -443,7 +472,7 @@ remote_entry <- function() {
     on.exit(.libPaths(old))
     tryCatch({
       task <- unserialize(payload)
-      task$run(task$fun, task$jobs, quiet = TRUE)
+      task$run(task$fun, task$jobs, quiet = TRUE, partial = TRUE)
     }, interrupt = function(e)
       structure("the worker was interrupted", class = "monofit_interrupted"))
   }

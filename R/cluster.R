@@ -9,9 +9,11 @@
 # run's. A node that stops loses its chunk (an error entry for each job) and
 # the others carry on. On an interrupt the nodes of this machine that are
 # still busy are interrupted too, so that the next call finds them free
-# (cluster_ready() waits for any that are not). With no cluster given
-# (Windows and `cores` > 1) a PSOCK cluster lives for this call only.
-cluster_chunks <- function(jobs, chunks, fun, backend, collect) {
+# (cluster_ready() waits for any that are not); with `drain`, their answers
+# (the jobs they had done) are then collected for a few seconds. With no
+# cluster given (Windows and `cores` > 1) a PSOCK cluster lives for this call
+# only.
+cluster_chunks <- function(jobs, chunks, fun, backend, collect, drain = FALSE) {
   cl <- backend$cluster
   if (is.null(cl)) {
     cl <- parallel::makePSOCKcluster(backend$workers)
@@ -23,7 +25,18 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect) {
   run <- run_tag()
   busy <- rep(NA_integer_, length(cl))
   alive <- rep(TRUE, length(cl))
-  on.exit(interrupt_nodes(info[!is.na(busy)]), add = TRUE, after = FALSE)
+  on.exit({
+    interrupt_nodes(info[!is.na(busy)])
+    deadline <- proc.time()[[3]] + 3
+    while (drain && any(!is.na(busy)) && proc.time()[[3]] < deadline) {
+      i <- node_wait(cl, which(!is.na(busy)), timeout = deadline - proc.time()[[3]])
+      if (is.na(i)) break
+      msg <- node_receive(cl[[i]])
+      if (!is.null(msg) && !identical(msg$tag, paste(run, busy[i]))) next
+      if (isTRUE(msg$success)) collect(busy[i], msg$value)
+      busy[i] <- NA_integer_
+    }
+  }, add = TRUE, after = FALSE)
   stopped <- function(i) sprintf(
     "node %d of the cluster stopped while running this job; make a new cluster with parallel::makeCluster()", i)
   k <- 0L

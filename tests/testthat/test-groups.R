@@ -227,7 +227,14 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     d <- do.call(rbind, lapply(1:40, function(g)
       data.frame(g = g, x = x, y = sqrt(x) * g + sin(g * x))))
     out <- list()
-    for (cores in c(1L, 2L)) {
+    cl <- parallel::makePSOCKcluster(2L)
+    future::plan(future::multisession, workers = 2L)
+    backends <- list(sequential = 1L, forked = 2L, psock = cl, multisession = "future")
+    for (name in names(backends)) {
+      cores <- backends[[name]]
+      # Started, so that their start-up is not timed.
+      invisible(monofit_groups(y ~ x, d[d$g == 1, ], g, iter = 10, cores = cores,
+                               progress = FALSE))
       system(sprintf("(sleep 1.5; /bin/kill -INT %d)", Sys.getpid()), wait = FALSE)
       start <- proc.time()[[3]]
       warned <- NULL
@@ -245,29 +252,30 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
         identical(fit[[first]]$draws,
                   monofit(y ~ x, d[d$g == first, ], iter = 20000,
                           seed = summary(fit)$seed[first], progress = FALSE)$draws)
-      out[[as.character(cores)]] <- list(fit = fit, warned = warned, elapsed = elapsed,
-                                         alone = alone)
+      out[[name]] <- list(fit = fit, warned = warned, elapsed = elapsed, alone = alone)
     }
-    report(out)', timeout = 60)
-  for (cores in names(res)) {
-    r <- res[[cores]]
+    parallel::stopCluster(cl)
+    future::plan(future::sequential)
+    report(out)', timeout = 90)
+  for (name in names(res)) {
+    r <- res[[name]]
     expect_s3_class(r$fit, "monofit_groups")
     tab <- summary(r$fit)
     done <- sum(tab$status == "ok")
     expect_gt(done, 0)
     expect_lt(done, 40)
-    # Forked children run their groups in chunks of about ten; those done
+    # Parallel workers run their groups in chunks of five to ten; those done
     # within a chunk that was stopped are kept too.
-    if (cores == "2") expect_gte(done, 3)
-    expect_true(all(tab$status %in% c("ok", "not fitted")), info = cores)
+    if (name != "sequential") expect_gte(done, 3)
+    expect_true(all(tab$status %in% c("ok", "not fitted")), info = name)
     # One after another, the groups done are the first ones.
-    if (cores == "1")
+    if (name == "sequential")
       expect_identical(tab$status, rep(c("ok", "not fitted"), c(done, 40 - done)))
     expect_match(tab$error[tab$status == "not fitted"],
-                 "^not fitted: the call was interrupted$")
+                 "^not fitted: the (call|worker) was interrupted$")
     expect_match(r$warned, sprintf("^monofit_groups: stopped after %d of 40 groups \\(the call was interrupted\\); the fitted ones are kept, the other %d are marked \"not fitted\" in summary\\(\\)$",
                                    done, 40 - done))
-    expect_true(r$alone, info = cores)
+    expect_true(r$alone, info = name)
     expect_lt(r$elapsed, 5)
   }
 })
