@@ -52,10 +52,13 @@ available_memory <- function() {
   used <- suppressWarnings(as.numeric(read("/sys/fs/cgroup/memory.current")))
   if (length(limit) == 1L && length(used) == 1L && !is.na(limit) && !is.na(used))
     avail <- min(avail, limit - used, na.rm = TRUE)
-  as_limit <- suppressWarnings(as.numeric(system("ulimit -v", intern = TRUE,
-                                                 ignore.stderr = TRUE)))
+  # The soft limit, in bytes ("unlimited" reads as NA).
+  line <- grep("^Max address space", read("/proc/self/limits"), value = TRUE)
+  as_limit <- if (length(line))
+    suppressWarnings(as.numeric(strsplit(sub("^Max address space +", "", line[1]),
+                                         " +")[[1]][1]))
   if (length(as_limit) == 1L && !is.na(as_limit))
-    avail <- min(avail, as_limit * 1024 - kb(read("/proc/self/status"), "VmSize"),
+    avail <- min(avail, as_limit - kb(read("/proc/self/status"), "VmSize"),
                  na.rm = TRUE)
   avail
 }
