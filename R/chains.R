@@ -307,7 +307,7 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm,
   tick_of <- function(k) function(j, res) {
     if (!is.null(save)) {
       file <- file.path(save, chunks[[k]][j])
-      saveRDS(res, paste0(file, ".part"))
+      saveRDS(res, paste0(file, ".part"), compress = FALSE)
       file.rename(paste0(file, ".part"), file)
     }
     cat(".", file = ticks, append = TRUE)
