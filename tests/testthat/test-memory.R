@@ -19,6 +19,9 @@ test_that("the estimate of a fit's peak covers the measured peak, not by much", 
 
 test_that("a fit beyond the memory available is refused before it allocates, with the estimate", {
   skip_on_os(c("windows", "mac", "solaris"))
+  # AddressSanitizer reserves terabytes of address space at start-up.
+  if (grepl("asan", Sys.getenv("LD_PRELOAD")))
+    skip("an address-space limit leaves no room for AddressSanitizer")
   res <- run_child('
     x <- seq(0, 1, length.out = 1e6)
     y <- sqrt(x)
