@@ -28,3 +28,15 @@ process_alive <- function(pid) {
   line <- tryCatch(readLines(stat, warn = FALSE), error = function(e) "")
   length(line) == 1L && !grepl("^[0-9]+ \\(.*\\) [ZX] ", line)
 }
+
+# The processes whose parent is `pid`, read from /proc (no ps: a tool run
+# under the sanitizers' preloaded runtime may not return).
+child_processes <- function(pid) {
+  stats <- Sys.glob("/proc/[0-9]*/stat")
+  parents <- vapply(stats, function(f) {
+    line <- tryCatch(readLines(f, warn = FALSE), error = function(e) "")
+    fields <- strsplit(sub("^.*\\) ", "", line[1]), " ")[[1]]
+    if (length(fields) >= 2L) as.integer(fields[2]) else NA_integer_
+  }, integer(1))
+  as.integer(basename(dirname(stats[!is.na(parents) & parents == pid])))
+}

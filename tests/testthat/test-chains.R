@@ -222,8 +222,7 @@ test_that("forked workers exit within seconds when the R that started them is ki
     for (i in 1:100) {
       if (file.exists(pidfile)) {
         parent <- as.integer(readLines(pidfile))
-        workers <- suppressWarnings(as.integer(system2("ps", c("-o", "pid=", "--ppid", parent),
-                                                       stdout = TRUE)))
+        workers <- child_processes(parent)
         if (length(workers) == 2L) break
       }
       Sys.sleep(0.1)
