@@ -9,8 +9,9 @@
 # run's. A node that stops loses its chunk (an error entry for each job) and
 # the others carry on. On an interrupt the nodes of this machine that are
 # still busy are interrupted too, so that the next call finds them free
-# (cluster_ready() waits for any that are not); with `drain`, their answers
-# (the jobs they had done) are then collected for a few seconds. With no
+# (cluster_ready() waits for any that are not), and their answers are read
+# for a few seconds, so that no other user of the cluster reads them; with
+# `drain` the jobs they had done are kept. With no
 # cluster given (Windows and `cores` > 1) a PSOCK cluster lives for this call
 # only.
 cluster_chunks <- function(jobs, chunks, fun, backend, collect, drain = FALSE) {
@@ -28,14 +29,17 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect, drain = FALSE) {
   on.exit({
     interrupt_nodes(info[!is.na(busy)])
     deadline <- proc.time()[[3]] + 3
-    while (drain && any(!is.na(busy)) && proc.time()[[3]] < deadline) {
+    while (any(!is.na(busy)) && proc.time()[[3]] < deadline) {
       i <- node_wait(cl, which(!is.na(busy)), timeout = deadline - proc.time()[[3]])
       if (is.na(i)) break
       msg <- node_receive(cl[[i]])
       if (!is.null(msg) && !identical(msg$tag, paste(run, busy[i]))) next
-      if (isTRUE(msg$success)) collect(busy[i], msg$value)
+      if (drain && isTRUE(msg$success)) collect(busy[i], msg$value)
       busy[i] <- NA_integer_
     }
+    if (any(!is.na(busy)))
+      warning(sprintf("cores: node(s) %s of the cluster still run jobs of the stopped call; monofit waits for them next time, but other code that uses the cluster before they finish would read their results",
+                      paste(which(!is.na(busy)), collapse = ", ")), call. = FALSE)
   }, add = TRUE, after = FALSE)
   stopped <- function(i) sprintf(
     "node %d of the cluster stopped while running this job; make a new cluster with parallel::makeCluster()", i)

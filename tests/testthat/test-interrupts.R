@@ -1,8 +1,8 @@
 # An interrupt during a parallel fit: to the R process alone (as a GUI's stop
 # button sends it), or to its whole process group (Ctrl-C in a terminal,
 # which reaches the workers too). Either way the fit stops within moments,
-# and the next fit on the same cluster or plan runs at once and gives its
-# own results. Each case runs in a child R, in its own process group.
+# the next fit on the same cluster or plan runs at once and gives its own
+# results, and so does other code that uses the cluster. Each case runs in a child R, in its own process group.
 
 interrupt_case <- '
 library(monofit)
@@ -26,12 +26,15 @@ how <- tryCatch({
   "finished"
 }, interrupt = function(e) "interrupted", error = conditionMessage)
 stopped <- proc.time()[[3]]
+# Other code that uses the cluster next reads its own results.
+clean <- backend != "psock" ||
+  identical(parallel::clusterEvalQ(cores, 1 + 1), list(2, 2))
 again <- tryCatch(fit(200, 2, cores), error = conditionMessage)
 done <- proc.time()[[3]]
 same <- identical(again$draws, fit(200, 2, 1L)$draws)
 if (backend == "psock") parallel::stopCluster(cores) else future::plan(future::sequential)
 report(list(how = how, latency = stopped - start - 1, next_fit = done - stopped,
-            same = same, pid = Sys.getpid()))
+            same = same, clean = clean, pid = Sys.getpid()))
 '
 
 test_that("after an interrupt the next fit on the same cluster or plan runs at once", {
@@ -46,6 +49,7 @@ test_that("after an interrupt the next fit on the same cluster or plan runs at o
       expect_lt(res$latency, 2)
       expect_lt(res$next_fit, 5)
       expect_true(res$same, info = info)
+      expect_true(res$clean, info = info)
     }
   }
 })
