@@ -358,7 +358,7 @@ class Engine {
     /* (p) */
     if (m_.pair_move)
       for (int k = 0; k < m_.K; k++)
-        for (int g = 1; g <= m_.pair_reach; g++)
+        for (int g = 1; g <= m_.pair_reach && g < term_len_[k]; g++)
           for (int j = term_first_[k]; j + g < term_first_[k] + term_len_[k];
                j++)
             pair(j + 1, j + 1 + g, st_.slab_var[k], st_.zero_prob[k]);
