@@ -249,6 +249,8 @@ ess_table <- function(here) {
       for (s in names(samplers)) {
         if (d$n * d$M > (samplers[[s]]$max_nM %||% Inf)) next
         r <- ess_chain(samplers[[s]]$start, d, samplers[[s]]$L)
+        message(sprintf("ess: %s n = %d M = %d %s: 2L = %d draws, %.1f s",
+                        kind, d$n, d$M, s, as.integer(2 * r$L), r$secs))
         res[[length(res) + 1]] <- list(n = d$n, M = d$M, kind = kind,
                                        sampler = s, r = r)
       }
