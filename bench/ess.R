@@ -232,8 +232,10 @@ ess_chain <- function(start, d, L, seed = 7) {
 ## The table ---------------------------------------------------------------
 
 ess_samplers <- function(here) {
-  list(default = list(start = start_monofit("fast"), L = 10000),
-       exact = list(start = start_monofit("exact", burnin = 5000), L = 10000),
+  # starting lengths short enough for the slowest size; the chains that
+  # need more double
+  list(default = list(start = start_monofit("fast"), L = 5000),
+       exact = list(start = start_monofit("exact", burnin = 2000), L = 1000),
        Stan = list(start = start_stan(stan_compiled(here)), L = 1000),
        JAGS = list(start = start_jags("xtx"), L = 500),
        # the observation form compiles in minutes at (5000, 100)
