@@ -9,12 +9,12 @@
 #   a term's columns consecutive, in the order of its basis), K, prior (the
 #   eight hyper-parameters of monofit_prior(), the four of the terms' slab
 #   variance and zero probability of length 1 or K, and coef_var, of length
-#   1 or the number of unconstrained columns), family (NULL or list(name = "gaussian")), moves (NULL or
-#   list(pair = TRUE/FALSE, reach = 1): the pair move, on pairs of columns
-#   up to `reach` apart; 1, neighbours only, is what pays on the benchmark's
-#   data); optional sweep = "sufficient" or "residual"
-#   (the per-observation sweep, chosen by itself for the families that need
-#   it).
+#   1 or the number of unconstrained columns), family (NULL or list(name =
+#   "gaussian")), moves (NULL or list(pair = TRUE/FALSE, reach = 1): the pair
+#   move, on pairs of columns up to `reach` apart; 1, neighbours only, is
+#   what pays on the benchmark's data); optional sweep = "sufficient" or
+#   "residual" (the per-observation sweep, chosen by itself for the families
+#   that need it).
 # init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
 #   zero_prob (K); optional noise_var (the first family step's sigma^2).
 # Returns intercept (S), coef and zero_flags (S x P), slab_var and zero_prob
@@ -66,7 +66,10 @@ engine_args <- function(model, init) {
   P <- ncol(X)
   if (n < 1) engine_stop("model$X: has no row")
   storage.mode(X) <- "double"
-  if (any(!is.finite(X))) engine_stop("model$X: must be finite")
+  # the sum first: it is finite for any finite design short of overflow, and
+  # needs no logical copy of a large X
+  if (!is.finite(sum(X)) && any(!is.finite(X)))
+    engine_stop("model$X: must be finite")
   y <- engine_reals(model$y, "model$y", n)
   w <- model$weights
   if (!is.null(w)) w <- engine_reals(w, "model$weights", n, lower = 0)
