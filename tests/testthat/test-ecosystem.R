@@ -102,8 +102,6 @@ test_that("loo's elpd agrees with exact leave-one-out refits", {
   expect_lt(abs(est[["Estimate"]] - sum(exact)), est[["SE"]])
   expect_lt(abs(est[["Estimate"]] - sum(exact)), 0.3)
   expect_lt(max(abs(l$pointwise[, "elpd_loo"] - exact)), 0.15)
-  # relative efficiencies come from the chains: below 1 for correlated draws
-  expect_true(all(l$diagnostics$n_eff < 4000))
   w <- suppressWarnings(loo::waic(fit))  # p_waic above 0.4 at two points
   expect_equal(w$estimates["elpd_waic", "Estimate"], est[["Estimate"]],
                tolerance = 0.05)
@@ -116,6 +114,20 @@ test_that("loo's elpd agrees with exact leave-one-out refits", {
                                step = suppressWarnings(loo::loo(step))))
   expect_setequal(rownames(cmp), c("bernstein", "step"))
   expect_equal(cmp[1, "elpd_diff"], 0)
+})
+
+test_that("loo's relative efficiencies are those of the likelihood's chains", {
+  skip_if_not_installed("loo")
+  skip_if_not_installed("rstantools")
+  skip_if_not_installed("posterior")
+  fit <- eco$fit
+  l <- suppressWarnings(loo::loo(fit, save_psis = TRUE))
+  r <- attr(l$psis_object, "r_eff")
+  lik <- exp(rstantools::log_lik(fit))
+  ref <- apply(lik, 2, function(v) posterior::ess_mean(matrix(v, ncol = 2))) /
+    nrow(lik)
+  expect_equal(r, ref, tolerance = 0.05)
+  expect_lt(min(r), 0.5)  # the curve's draws are autocorrelated
 })
 
 test_that("tidy and glance report summary()'s figures, augment the fitted curve", {
