@@ -4,12 +4,23 @@
 # autocorrelated draws.
 
 loo.monofit <- function(x, ..., r_eff = NULL, cores = getOption("mc.cores", 1)) {
+  one_fit(...)
   ll <- log_lik_draws(x)
   if (is.null(r_eff)) r_eff <- relative_eff_draws(ll, x$draws$chain)
   loo::loo(ll, r_eff = r_eff, cores = cores, ...)
 }
 
-waic.monofit <- function(x, ...) loo::waic(log_lik_draws(x), ...)
+waic.monofit <- function(x, ...) {
+  one_fit(...)
+  loo::waic(log_lik_draws(x), ...)
+}
+
+# loo(fit1, fit2) would hand fit2 to loo's matrix method; say how to compare.
+one_fit <- function(...) {
+  if (any(vapply(list(...), inherits, logical(1), what = "monofit")))
+    stop("...: loo() and waic() take one fit; compare fits with loo::loo_compare(loo(fit1), loo(fit2))",
+         call. = FALSE)
+}
 
 # Relative efficiency of exp(log_lik) per observation. Each column is scaled
 # by its largest value first (the efficiency does not depend on the scale),

@@ -258,6 +258,7 @@ test_that("bad arguments to the methods name the argument", {
   skip_if_not_installed("generics")
   skip_if_not_installed("bayesplot")
   skip_if_not_installed("ggplot2")
+  skip_if_not_installed("loo")
   fit <- eco$fit
   cases <- list(
     list(quote(rstantools::posterior_epred(fit, ndraws = 0)), "^ndraws: must be at least 1"),
@@ -276,6 +277,7 @@ test_that("bad arguments to the methods name the argument", {
     list(quote(as.array(fit, at = NA)), "^at: "),
     list(quote(ggplot2::autoplot(fit, flat_level = 0)), "^flat_level: "),
     list(quote(ggplot2::autoplot(fit, level = 1)), "^level: "),
+    list(quote(loo::loo(fit, fit)), "^\\.\\.\\.: loo\\(\\) and waic\\(\\) take one fit"),
     list(quote(bayesplot::pp_check(fit, type = "nope")), "^type: must be one of"),
     list(quote(bayesplot::pp_check(fit, type = "loo_intervals", ndraws = 5)),
          "^ndraws: "))
