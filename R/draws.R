@@ -8,22 +8,22 @@
 #   fit_family(object)                   inverse link, log-density and rng
 #
 # A family is a list with `name`, `link`, `linkinv` (a function of the
-# linear predictor), `log_lik(obs, eta, object, ids)` (draws x points
-# log-densities of the response obs$y given the linear predictor draws
-# `eta`, which are the fit's draws `ids`) and `rng(obs, eta, object, ids)`
-# (one new observation per entry of `eta`). `obs` is what obs_data() gives
-# for those points, so a family whose density needs more than the response
-# (trials, weights) finds it there. A fit without `object$family` is
-# Gaussian with the identity link and noise sd `draws$sigma`.
+# linear predictor), `log_lik(y, eta, object, ids)` (draws x points
+# log-densities of the response y given the linear predictor draws `eta`,
+# which are the fit's draws `ids`) and `rng(eta, object, ids)` (one new
+# observation per entry of `eta`). What a density needs beyond the response
+# (binomial trials) travels as attributes of y from obs_data(). A fit
+# without `object$family` is Gaussian with the identity link and noise sd
+# `draws$sigma`.
 
 gaussian_family <- list(
   name = "gaussian", link = "identity", linkinv = function(eta) eta,
-  log_lik = function(obs, eta, object, ids) {
-    yy <- matrix(obs$y, nrow(eta), ncol(eta), byrow = TRUE)
+  log_lik = function(y, eta, object, ids) {
+    yy <- matrix(y, nrow(eta), ncol(eta), byrow = TRUE)
     matrix(stats::dnorm(yy, eta, object$draws$sigma[ids], log = TRUE),
            nrow(eta), ncol(eta))
   },
-  rng = function(obs, eta, object, ids)
+  rng = function(eta, object, ids)
     eta + object$draws$sigma[ids] * matrix(stats::rnorm(length(eta)),
                                            nrow(eta), ncol(eta)))
 
@@ -105,7 +105,7 @@ epred_draws <- function(object, newdata = NULL, ids = NULL)
 predict_draws <- function(object, newdata = NULL, ids = NULL) {
   eta <- linpred_draws(object, newdata, ids)
   if (is.null(ids)) ids <- seq_len(nrow(eta))
-  fit_family(object)$rng(obs_data(object, newdata), eta, object, ids)
+  fit_family(object)$rng(eta, object, ids)
 }
 
 log_lik_draws <- function(object, newdata = NULL, ids = NULL) {
@@ -114,7 +114,7 @@ log_lik_draws <- function(object, newdata = NULL, ids = NULL) {
     stop("newdata: must hold the response for the log-likelihood", call. = FALSE)
   eta <- linpred_draws(object, newdata, ids)
   if (is.null(ids)) ids <- seq_len(nrow(eta))
-  fit_family(object)$log_lik(obs, eta, object, ids)
+  fit_family(object)$log_lik(obs$y, eta, object, ids)
 }
 
 # Methods of rstantools' generics, registered when rstantools is loaded. Each
