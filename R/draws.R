@@ -64,11 +64,14 @@ with_seed <- function(seed, expr) {
   })
 }
 
-# The observations a method is about: the training data, or `newdata`, whose
-# response is NULL when newdata does not hold it.
-obs_data <- function(object, newdata = NULL) {
-  if (is.null(newdata)) return(list(x = object$x, y = object$y))
-  list(x = new_x(object, newdata), y = new_response(object, newdata))
+# The observations a method is about: the training data (those numbered
+# `rows` among them, or all), or `newdata`, whose response is NULL when
+# newdata does not hold it.
+obs_data <- function(object, newdata = NULL, rows = NULL) {
+  if (!is.null(newdata))
+    return(list(x = new_x(object, newdata), y = new_response(object, newdata)))
+  if (is.null(rows)) rows <- seq_along(object$y)
+  list(x = object$x[rows], y = object$y[rows])
 }
 
 new_response <- function(object, newdata) {
@@ -90,10 +93,10 @@ new_response <- function(object, newdata) {
 # The linear predictor of draws `ids` at the observations of `newdata`
 # (draws x points): the intercept plus every term plus any offset. A point
 # whose x is missing gives a column of NA.
-linpred_draws <- function(object, newdata = NULL, ids = NULL) {
+linpred_draws <- function(object, newdata = NULL, ids = NULL, rows = NULL) {
   if (is.null(ids)) ids <- seq_len(ndraws_total(object))
   d <- object$draws
-  X <- design_at(object, obs_data(object, newdata)$x)
+  X <- design_at(object, obs_data(object, newdata, rows)$x)
   eta <- d$alpha[ids] + d$coef[ids, , drop = FALSE] %*% t(X)
   dimnames(eta) <- NULL
   eta
@@ -108,11 +111,11 @@ predict_draws <- function(object, newdata = NULL, ids = NULL) {
   fit_family(object)$rng(eta, object, ids)
 }
 
-log_lik_draws <- function(object, newdata = NULL, ids = NULL) {
-  obs <- obs_data(object, newdata)
+log_lik_draws <- function(object, newdata = NULL, ids = NULL, rows = NULL) {
+  obs <- obs_data(object, newdata, rows)
   if (is.null(obs$y))
     stop("newdata: must hold the response for the log-likelihood", call. = FALSE)
-  eta <- linpred_draws(object, newdata, ids)
+  eta <- linpred_draws(object, newdata, ids, rows)
   if (is.null(ids)) ids <- seq_len(nrow(eta))
   fit_family(object)$log_lik(obs$y, eta, object, ids)
 }

@@ -25,6 +25,13 @@ approximation that a curve with exact flat stretches does not meet.
     one's own, one per observation.}
   \item{cores}{cores for \pkg{loo}'s computation.}
 }
+\details{The pointwise log-likelihood is that of \code{\link{log_lik.monofit}}
+at every stored draw. When its draws x observations matrix would hold more
+than \code{getOption("monofit.loo_cells", 5e7)} values (400 MB), it is
+formed an observation at a time through \pkg{loo}'s function interface
+instead, with the same results; \pkg{loo}'s smoothing of each observation's
+weights then dominates the time (about 2 ms an observation with 2000
+draws).}
 \value{A \code{"psis_loo"} or \code{"waic"} object of \pkg{loo}.}
 \seealso{\code{\link{log_lik.monofit}}, \code{\link{DIC}}}
 \examples{

@@ -118,6 +118,7 @@ test_that("loo's elpd agrees with exact leave-one-out refits", {
 
 test_that("loo's relative efficiencies are those of the likelihood's chains", {
   skip_if_not_installed("loo")
+  skip_if_not_installed("withr")
   skip_if_not_installed("rstantools")
   skip_if_not_installed("posterior")
   fit <- eco$fit
@@ -128,6 +129,13 @@ test_that("loo's relative efficiencies are those of the likelihood's chains", {
     nrow(lik)
   expect_equal(r, ref, tolerance = 0.05)
   expect_lt(min(r), 0.5)  # the curve's draws are autocorrelated
+  # a fit too large for one draws x observations matrix: the same figures,
+  # an observation at a time
+  withr::local_options(monofit.loo_cells = 7000)
+  big <- suppressWarnings(loo::loo(fit))
+  expect_equal(big$pointwise, l$pointwise, ignore_attr = TRUE)
+  expect_equal(suppressWarnings(loo::waic(fit))$pointwise,
+               suppressWarnings(loo::waic(rstantools::log_lik(fit)))$pointwise)
 })
 
 test_that("tidy and glance report summary()'s figures, augment the fitted curve", {
