@@ -192,5 +192,5 @@ as.array.monofit <- function(x, at = NULL, ...) {
   a
 }
 
-# "f(x)" labels of the curve at points, as the tables of groups name them.
+# "f(x)" labels of the curve at points.
 curve_names <- function(at) sprintf("f(%s)", vapply(at, format, "", digits = 4))

@@ -168,7 +168,7 @@ group_table <- function(keys, n, seeds, fits, rows, at) {
   ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
   fcols <- matrix(NA_real_, length(keys), length(at))
   for (k in which(ok)) fcols[k, ] <- rows[[k]]$f
-  colnames(fcols) <- curve_names(at)
+  colnames(fcols) <- sprintf("f(%s)", vapply(at, format, "", digits = 4))
   pick <- function(name) vapply(seq_along(keys), function(k)
     if (ok[k]) as.double(rows[[k]][[name]]) else NA_real_, 1)
   out <- data.frame(group = keys, n = as.integer(n),
