@@ -3,9 +3,11 @@
 # method (rstantools' generics, loo, bayesplot, the tidiers) goes through the
 # accessors here, so a new kind of model only has to extend these:
 #
-#   linpred_draws(object, newdata, ids)  draws x points, on the link scale
-#   obs_data(object, newdata)            the observations' x and response
-#   fit_family(object)                   inverse link, log-density and rng
+#   linpred_draws(object, newdata, ids, rows)  draws x points, link scale
+#   obs_data(object, newdata, rows)            the observations' x and response
+#   fit_family(object)                         inverse link, log-density, rng
+#
+# (`ids` the stored draws, `rows` some of the fit's own observations.)
 #
 # A family is a list with `name`, `link`, `linkinv` (a function of the
 # linear predictor), `log_lik(y, eta, object, ids)` (draws x points
