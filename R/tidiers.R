@@ -12,11 +12,15 @@ tidy.monofit <- function(x, effects = "fixed", at = NULL, conf.int = TRUE,
                  paste0("\"", kinds, "\"", collapse = ", ")), call. = FALSE)
   check_flag(conf.int, "conf.int")
   s <- summary(x, at = at, level = check_prob(conf.level, "conf.level"))
-  rows <- function(m, effect, term, at)
-    data.frame(effect = effect, term = term, at = at,
-               estimate = m[, "mean"], std.error = m[, "sd"],
-               conf.low = m[, "lower"], conf.high = m[, "upper"],
-               rhat = m[, "rhat"], ess = m[, "ess"], stringsAsFactors = FALSE)
+  rows <- function(m, effect, term, at) {
+    out <- data.frame(effect = effect, term = term, at = at,
+                      estimate = m[, "mean"], std.error = m[, "sd"],
+                      conf.low = m[, "lower"], conf.high = m[, "upper"],
+                      rhat = m[, "rhat"], ess = bulk_ess(m),
+                      stringsAsFactors = FALSE)
+    if ("ess_tail" %in% colnames(m)) out$ess_tail <- m[, "ess_tail"]
+    out
+  }
   out <- rbind(
     if ("fixed" %in% effects)
       rows(s$parameters, "fixed", rownames(s$parameters), NA_real_),
@@ -38,10 +42,13 @@ glance.monofit <- function(x, ...) {
              elpd_loo = elpd[[1]], p_loo = elpd[[2]],
              DIC = s$dic[["DIC"]], pD = s$dic[["pD"]],
              ndraws = ndraws_total(x), chains = x$schedule$chains,
-             ess_min = min(figures[, "ess"], na.rm = TRUE),
+             ess_min = min(bulk_ess(figures), na.rm = TRUE),
              rhat_max = if (all(is.na(figures[, "rhat"]))) NA_real_
                         else max(figures[, "rhat"], na.rm = TRUE))
 }
+
+# The bulk effective sample sizes of a table of summary().
+bulk_ess <- function(m) m[, intersect(c("ess_bulk", "ess"), colnames(m))[1]]
 
 # The observations (the fit's own, or `newdata`) with the posterior mean of
 # the curve, the limits of a credible or prediction interval and, where the

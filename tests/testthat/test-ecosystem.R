@@ -148,15 +148,17 @@ test_that("tidy and glance report summary()'s figures, augment the fitted curve"
   expect_identical(td$effect, c("fixed", "fixed", "curve", "curve"))
   expect_equal(td$at, c(NA, NA, 0.2, 0.8))
   m <- rbind(s$parameters, s$curve)
-  expect_equal(as.matrix(td[, c("estimate", "std.error", "conf.low", "conf.high",
-                                "rhat", "ess")]), m, ignore_attr = TRUE)
+  cols <- c(estimate = "mean", std.error = "sd", conf.low = "lower",
+            conf.high = "upper", rhat = "rhat",
+            ess = intersect(c("ess_bulk", "ess"), colnames(m))[1])
+  for (k in names(cols)) expect_equal(td[[k]], unname(m[, cols[[k]]]), info = k)
   # and against the draws themselves
   expect_equal(td$estimate[2], mean(fit$draws$sigma))
   expect_equal(td$conf.low[2], unname(quantile(fit$draws$sigma, 0.05)))
   f <- fit$draws$alpha + fit$draws$coef %*% t(monofit:::basis_matrix(fit$basis, 0.8))
   expect_equal(td$std.error[4], sd(f))
-  expect_identical(names(generics::tidy(fit, conf.int = FALSE)),
-                   c("effect", "term", "at", "estimate", "std.error", "rhat", "ess"))
+  expect_false(any(c("conf.low", "conf.high") %in%
+                     names(generics::tidy(fit, conf.int = FALSE))))
 
   gl <- suppressWarnings(generics::glance(fit))  # two Pareto k above 0.5
   expect_equal(nrow(gl), 1)
