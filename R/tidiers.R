@@ -65,9 +65,9 @@ augment.monofit <- function(x, newdata = NULL,
     as.data.frame(newdata)
   }
   p <- predict_at(x, obs$x, interval, level)
-  out$.fitted <- p[, "fit"]
-  out$.lower <- p[, "lwr"]
-  out$.upper <- p[, "upr"]
+  out$.fitted <- unname(p[, "fit"])
+  out$.lower <- unname(p[, "lwr"])
+  out$.upper <- unname(p[, "upr"])
   if (!is.null(obs$y)) out$.resid <- obs$y - out$.fitted
   out
 }

@@ -180,7 +180,7 @@ test_that("tidy and glance report summary()'s figures, augment the fitted curve"
   p <- predict(fit, nd, interval = "prediction", level = 0.8)
   expect_equal(as.matrix(an[, c(".fitted", ".lower", ".upper")]), p,
                ignore_attr = TRUE)
-  expect_equal(an$.resid, nd$y - p[, "fit"])
+  expect_equal(an$.resid, unname(nd$y - p[, "fit"]))
   expect_identical(an$label, nd$label)
   expect_false(".resid" %in% names(generics::augment(fit, data.frame(x = 0.5))))
 })
@@ -200,7 +200,7 @@ test_that("groups are tidied and glanced one group at a time", {
   # the curve rows are those of the groups' table
   tab <- summary(gr)
   expect_equal(td$estimate[td$group == "a"],
-               unlist(tab[1, grep("^f\\(", names(tab))]), ignore_attr = TRUE)
+               unlist(tab[1, grep("f\\(", names(tab))]), ignore_attr = TRUE)
   gl <- suppressWarnings(generics::glance(gr))
   expect_identical(gl$group, c("a", "b", "c"))
   expect_identical(gl$status, c("ok", "ok", "error"))
