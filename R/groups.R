@@ -132,17 +132,25 @@ fnv1a32 <- function(text) {
   h
 }
 
+# `at` is read on the scale of the variable the formula names (conc in
+# log(conc)), as predict() reads newdata; by default its quartiles.
 check_at <- function(at, formula, data) {
   if (is.null(at)) {
     mf <- stats::model.frame(formula, data, na.action = stats::na.omit)
     x <- mf[[2L]]
-    if (!is.numeric(x)) stop("formula: the predictor must be numeric", call. = FALSE)
-    return(unname(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE)))
+    if (!predictor_like(x)) stop("formula: the predictor must be numeric", call. = FALSE)
+    v <- all.vars(formula[[3L]])
+    if (length(v) == 1L && v %in% names(data) && is.numeric(data[[v]]))
+      x <- data[[v]][stats::complete.cases(data[all.vars(formula)])]
+    tc <- time_class(x)
+    if (is.null(tc)) return(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE))
+    return(as_time(stats::quantile(time_number(x, tc), c(0.25, 0.5, 0.75),
+                                   names = FALSE), tc))
   }
-  if (!is.numeric(at) || !length(at) || any(!is.finite(at)))
+  if (!predictor_like(at) || !length(at) || any(!is.finite(at)))
     stop("at: must be finite numbers, the x values at which to report the curve",
          call. = FALSE)
-  as.double(at)
+  if (is.null(time_class(at))) as.double(at) else at
 }
 
 # The figures of one fitted group: the posterior mean of the curve at `at`,
@@ -154,7 +162,7 @@ check_at <- function(at, formula, data) {
 # at the groups that want a closer look.
 group_row <- function(fit, at) {
   d <- fit$draws
-  f <- curve_draws(fit, basis_matrix(fit$basis, at))
+  f <- curve_draws(fit, design_at(fit, at_x(fit, at)))
   q <- cbind(d$alpha, d$sigma, f)
   m <- lapply(seq_len(ncol(q)), function(j) chain_matrix(q[, j], d$chain))
   rhat <- vapply(m, split_rhat, 1)
@@ -168,7 +176,8 @@ group_table <- function(keys, n, seeds, fits, rows, at) {
   ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
   fcols <- matrix(NA_real_, length(keys), length(at))
   for (k in which(ok)) fcols[k, ] <- rows[[k]]$f
-  colnames(fcols) <- sprintf("f(%s)", vapply(at, format, "", digits = 4))
+  colnames(fcols) <- sprintf("alpha+f(%s)", vapply(seq_along(at), function(i)
+    format(at[i], digits = 4), ""))
   pick <- function(name) vapply(seq_along(keys), function(k)
     if (ok[k]) as.double(rows[[k]][[name]]) else NA_real_, 1)
   out <- data.frame(group = keys, n = as.integer(n),

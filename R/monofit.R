@@ -10,12 +10,12 @@ fit_options <- c("direction", "basis", "M", "knots", "boundary", "prior",
                  "iter", "burnin", "thin", "chains", "init", "seed", "cores",
                  "progress", "method")
 
-no_extra_args <- function(...) {
+no_extra_args <- function(..., fun = "monofit()") {
   if (...length()) {
     nm <- names(list(...))
     nm <- if (is.null(nm) || any(nm == "")) "an unnamed value" else
       paste(nm, collapse = ", ")
-    stop(sprintf("...: %s is not an argument of monofit()", nm), call. = FALSE)
+    stop(sprintf("...: %s is not an argument of %s", nm, fun), call. = FALSE)
   }
 }
 
@@ -30,7 +30,7 @@ monofit.formula <- function(formula, data = NULL, subset, na.action,
                             progress = interactive(),
                             method = c("exact", "fast"), ...) {
   no_extra_args(...)
-  cl <- match.call()
+  cl <- generic_call(match.call())
   mf <- match.call(expand.dots = FALSE)
   mf <- mf[c(1L, match(c("formula", "data", "subset", "na.action"),
                        names(mf), 0L))]
@@ -50,18 +50,31 @@ monofit.formula <- function(formula, data = NULL, subset, na.action,
          call. = FALSE)
   x <- mf[[2L]]
   y <- mf[[1L]]
-  if (!is.numeric(x) || !is.null(dim(x)))
-    stop("formula: the predictor must be a numeric vector", call. = FALSE)
-  if (!is.numeric(y) || !is.null(dim(y)))
-    stop("formula: the response must be a numeric vector", call. = FALSE)
+  tc <- time_class(x)
+  x <- as_predictor(x, sprintf("formula: the predictor %s", names(mf)[2L]))
+  check_variable(y, sprintf("formula: the response %s", names(mf)[1L]))
   fit <- do.call(monofit_fit, c(list(as.double(x), as.double(y)),
                                 mget(fit_options, environment()),
                                 list(na_action = attr(mf, "na.action"),
                                      names = c(x = names(mf)[2L],
-                                               y = names(mf)[1L]))))
+                                               y = names(mf)[1L]),
+                                     rows = rownames(mf))))
   fit$call <- cl
   fit$terms <- tt
+  fit$time_class <- tc
   fit
+}
+
+# data |> monofit(y ~ x): the data frame arrives first. The fit is made, and
+# its call kept, as monofit(formula, data = <the data>, ...).
+monofit.data.frame <- function(x, formula, ...) {
+  if (missing(formula) || !inherits(formula, "formula"))
+    stop("formula: a data frame comes first only with a formula after it, as in data |> monofit(y ~ x)",
+         call. = FALSE)
+  cl <- as.list(match.call())[-1L]
+  rest <- cl[setdiff(names(cl), c("x", "formula"))]
+  eval(as.call(c(list(quote(monofit), formula = cl$formula, data = cl$x), rest)),
+       parent.frame())
 }
 
 monofit.default <- function(x, y, direction = c("increasing", "decreasing"),
@@ -74,13 +87,12 @@ monofit.default <- function(x, y, direction = c("increasing", "decreasing"),
                             progress = interactive(),
                             method = c("exact", "fast"), na.action, ...) {
   no_extra_args(...)
-  cl <- match.call()
+  cl <- generic_call(match.call())
   if (missing(y)) stop("y: is missing; call monofit(x, y) or monofit(y ~ x, data)",
                        call. = FALSE)
-  if (!is.numeric(x) || !is.null(dim(x)))
-    stop("x: must be a numeric vector", call. = FALSE)
-  if (!is.numeric(y) || !is.null(dim(y)))
-    stop("y: must be a numeric vector", call. = FALSE)
+  tc <- time_class(x)
+  x <- as_predictor(x, "x:")
+  check_variable(y, "y:")
   if (length(x) != length(y))
     stop(sprintf("x, y: lengths differ (%d and %d)", length(x), length(y)),
          call. = FALSE)
@@ -93,8 +105,10 @@ monofit.default <- function(x, y, direction = c("increasing", "decreasing"),
   fit <- do.call(monofit_fit, c(list(df$x, df$y),
                                 mget(fit_options, environment()),
                                 list(na_action = attr(df, "na.action"),
-                                     names = c(x = "x", y = "y"))))
+                                     names = c(x = "x", y = "y"),
+                                     rows = rownames(df))))
   fit$call <- cl
+  fit$time_class <- tc
   fit
 }
 
@@ -108,7 +122,8 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
                         init = NULL, seed = NULL,
                         cores = getOption("monofit.cores", 1L),
                         progress = interactive(), method = c("exact", "fast"),
-                        na_action = NULL, names = c(x = "x", y = "y")) {
+                        na_action = NULL, names = c(x = "x", y = "y"),
+                        rows = NULL) {
   direction <- check_choice(direction, "direction",
                             c("increasing", "decreasing"))
   basis <- check_choice(basis, "basis", basis_types)
@@ -136,8 +151,10 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
          call. = FALSE)
   n <- length(y)
   if (n < 3)
-    stop(sprintf("y: %d observation(s) after removing missing values; at least 3 are needed",
-                 n), call. = FALSE)
+    stop(sprintf("y: %d observation(s)%s; at least 3 are needed", n,
+                 if (length(na_action))
+                   sprintf(" after removing %d with missing values", length(na_action))
+                 else ""), call. = FALSE)
   if (all(x == x[1]))
     stop("x: is constant, so no curve in x can be fitted", call. = FALSE)
 
@@ -207,6 +224,7 @@ monofit_fit <- function(x, y, direction = c("increasing", "decreasing"),
   class(fit) <- "monofit"
   fit$fitted.values <- curve_mean(fit, X)
   fit$residuals <- y - fit$fitted.values
+  names(fit$fitted.values) <- names(fit$residuals) <- rows
   fit
 }
 
@@ -336,10 +354,21 @@ check_seed <- function(seed) {
 }
 
 # match.arg() without its anonymous message: the error names the argument.
-check_choice <- function(v, name, choices) {
+# A unique abbreviation is taken, as match.arg() takes it; `aliases` maps
+# further accepted names onto choices.
+check_choice <- function(v, name, choices, aliases = NULL) {
   if (identical(v, choices)) return(choices[1])
-  if (!is.character(v) || length(v) != 1 || !v %in% choices)
+  known <- c(choices, names(aliases))
+  i <- if (is.character(v) && length(v) == 1 && !is.na(v)) pmatch(v, known) else NA
+  if (is.na(i))
     stop(sprintf("%s: must be one of %s", name,
-                 paste0("\"", choices, "\"", collapse = ", ")), call. = FALSE)
-  v
+                 paste0("\"", known, "\"", collapse = ", ")), call. = FALSE)
+  if (i > length(choices)) aliases[[known[i]]] else choices[i]
+}
+
+# The call as the user would write it, monofit(...) rather than the method,
+# so that update() and eval() dispatch again.
+generic_call <- function(cl) {
+  cl[[1L]] <- quote(monofit)
+  cl
 }

@@ -93,11 +93,17 @@ glance.monofit_groups <- function(x, ...) {
   out
 }
 
+# Each group's warnings (summary()'s notes on convergence) say which group.
 per_group <- function(x, fun) {
   fits <- .subset2(x, "fits")
   ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
   rows <- lapply(names(fits)[ok], function(key)
-    cbind(group = key, fun(fits[[key]]), stringsAsFactors = FALSE))
+    withCallingHandlers(
+      cbind(group = key, fun(fits[[key]]), stringsAsFactors = FALSE),
+      warning = function(w) {
+        warning(sprintf("group %s: %s", key, conditionMessage(w)), call. = FALSE)
+        invokeRestart("muffleWarning")
+      }))
   if (!length(rows)) return(data.frame(group = character(0)))
   out <- do.call(rbind, rows)
   rownames(out) <- NULL
