@@ -176,14 +176,19 @@ check_prob <- function(p, name) {
 }
 
 # The draws as iterations x chains x variables, for bayesplot: the variables
-# of as_draws(), and with `at` the curve at those x as "f(x)".
+# of as_draws(), and with `at` (on the scale summary() reads it) the curve
+# there as "f(at)".
 as.array.monofit <- function(x, at = NULL, ...) {
   a <- draws_array(x)
   if (!is.null(at)) {
-    if (!is.numeric(at) || !length(at) || any(!is.finite(at)))
-      stop("at: must be finite numbers, the x values at which to add the curve",
+    if (!predictor_like(at) || !length(at) || any(!is.finite(at)))
+      stop("at: must be finite numbers, the values at which to add the curve",
            call. = FALSE)
-    f <- curve_draws(x, basis_matrix(x$basis, at))
+    x_at <- at_x(x, at)
+    if (any(!is.finite(x_at)))
+      stop(sprintf("at: %d value(s) give no finite value of %s",
+                   sum(!is.finite(x_at)), x$names[["x"]]), call. = FALSE)
+    f <- curve_draws(x, design_at(x, x_at))
     S <- dim(a)[1]
     C <- dim(a)[2]
     vars <- c(dimnames(a)[[3]], curve_names(at))

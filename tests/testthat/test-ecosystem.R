@@ -228,6 +228,12 @@ test_that("as.array gives bayesplot iterations x chains x variables", {
   expect_identical(tail(dimnames(b)[[3]], 2), c("f(0.2)", "f(0.8)"))
   f <- fit$draws$alpha + fit$draws$coef %*% t(monofit:::basis_matrix(fit$basis, 0.8))
   expect_equal(as.vector(b[, , "f(0.8)"]), drop(f))
+  # `at` on the scale of the variable the formula names, as in summary()
+  lf <- monofit(uptake ~ log(conc), data = subset(uptake, type == "Quebec"),
+                iter = 300, seed = 1, progress = FALSE)
+  f500 <- as.array(lf, at = 500)[, , "f(500)"]
+  ref <- lf$draws$alpha + lf$draws$coef %*% t(monofit:::basis_matrix(lf$basis, log(500)))
+  expect_equal(as.vector(f500), drop(ref))
   skip_if_not_installed("bayesplot")
   expect_s3_class(bayesplot::mcmc_trace(fit, pars = c("alpha", "sigma")), "ggplot")
   expect_s3_class(bayesplot::mcmc_areas(b, pars = c("f(0.2)", "f(0.8)")), "ggplot")
