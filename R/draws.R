@@ -181,17 +181,11 @@ check_prob <- function(p, name) {
 as.array.monofit <- function(x, at = NULL, ...) {
   a <- draws_array(x)
   if (!is.null(at)) {
-    if (!predictor_like(at) || !length(at) || any(!is.finite(at)))
-      stop("at: must be finite numbers, the values at which to add the curve",
-           call. = FALSE)
-    x_at <- at_x(x, at)
-    if (any(!is.finite(x_at)))
-      stop(sprintf("at: %d value(s) give no finite value of %s",
-                   sum(!is.finite(x_at)), x$names[["x"]]), call. = FALSE)
+    x_at <- finite_at_x(x, at)
     f <- curve_draws(x, design_at(x, x_at))
     S <- dim(a)[1]
     C <- dim(a)[2]
-    vars <- c(dimnames(a)[[3]], curve_names(at))
+    vars <- c(dimnames(a)[[3]], curve_names(if (is.data.frame(at)) x_at else at))
     a <- array(c(a, f), c(S, C, length(vars)))
     dimnames(a) <- list(NULL, NULL, vars)
   }
