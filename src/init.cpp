@@ -16,10 +16,14 @@ static R_NativePrimitiveArgType isogibbs_types[28] = {
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
 
+static R_NativePrimitiveArgType rpg_types[4] = {INTSXP, INTSXP, REALSXP,
+                                                REALSXP};
+
 // isogibbs_fast takes the same 28 arguments.
 static const R_CMethodDef c_methods[] = {
     {"isogibbs", (DL_FUNC)&isogibbs, 28, isogibbs_types},
     {"isogibbs_fast", (DL_FUNC)&isogibbs_fast, 28, isogibbs_types},
+    {"rpg_draws", (DL_FUNC)&rpg_draws, 4, rpg_types},
     {NULL, NULL, 0, NULL}};
 
 static void callable(const char *name, DL_FUNC f) {

@@ -1,7 +1,7 @@
 /*
  *  variates: draws built on R's generator, and densities.
  *
- *  The draws (rtnorm, rmvnorm, rwish) neither load nor save R's random state:
+ *  The draws (rtnorm, rpg, rmvnorm, rwish) neither load nor save R's random state:
  *  their caller brackets them with GetRNGstate() and PutRNGstate(). Nothing
  *  here allocates; outputs and scratch come from the caller.
  *
@@ -14,6 +14,11 @@
 
 extern "C" {
 double rtnorm(double mean, double sd, double lower, double upper);
+/* PG(b, c) for a whole number b >= 1 (polyagamma.cpp). */
+double rpg(int b, double c);
+/* The .C entry the tests draw PG(b, c[i]) through; it alone brackets its
+ * draws with GetRNGstate() and PutRNGstate(). */
+void rpg_draws(int *n, int *b, double *c, double *out);
 
 void rmvnorm(const double *mean, const double *factor, int n, double *z,
              double *out);
