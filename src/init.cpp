@@ -7,6 +7,7 @@
 
 #include "arrays/arrays.h"
 #include "console/console.h"
+#include "sampler/family.h"
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
@@ -19,11 +20,16 @@ static R_NativePrimitiveArgType isogibbs_types[28] = {
 static R_NativePrimitiveArgType rpg_types[4] = {INTSXP, INTSXP, REALSXP,
                                                 REALSXP};
 
+static R_NativePrimitiveArgType family_types[15] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
+    INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP};
+
 // isogibbs_fast takes the same 28 arguments.
 static const R_CMethodDef c_methods[] = {
     {"isogibbs", (DL_FUNC)&isogibbs, 28, isogibbs_types},
     {"isogibbs_fast", (DL_FUNC)&isogibbs_fast, 28, isogibbs_types},
     {"rpg_draws", (DL_FUNC)&rpg_draws, 4, rpg_types},
+    {"family_step_draws", (DL_FUNC)&family_step_draws, 15, family_types},
     {NULL, NULL, 0, NULL}};
 
 static void callable(const char *name, DL_FUNC f) {
