@@ -3,7 +3,9 @@
 # ENGINE_CONTRACT.md in the tree's notes): y, X (n x P), weights or NULL,
 # term (P: 1..K for a shape-constrained column, 0 for a covariate), K, prior.
 #
-# One sweep, in this order: the noise variance; the intercept; the
+# One sweep, in this order: the family's latent variables and working
+# response (family_step(), for a family other than the Gaussian); the noise
+# variance (fixed at 1 for probit, logit and negbin); the intercept; the
 # covariates' coefficients,
 # jointly from their multivariate normal conditional; each constrained
 # coefficient in column order, exactly zero or positive; each term's slab
@@ -24,17 +26,28 @@ engine_run <- function(model, n_iter, thin, burnin, init) {
   b <- init$coef
   tau2 <- rep_len(init$slab_var, K)
   pz <- rep_len(init$zero_prob, K)
+  fam <- family_state(model$family, y, w, init)
   r <- y - a - drop(X %*% b)
   xwx <- colSums(w * X^2)
   S <- stored_draws(n_iter, thin, burnin)
   out <- list(intercept = double(S), coef = matrix(0, S, P),
               zero_flags = matrix(0L, S, P), slab_var = matrix(0, S, K),
               zero_prob = matrix(0, S, K), noise_var = double(S),
-              deviance = double(S))
+              deviance = double(S), df = if (!is.null(fam)) double(S))
   s <- 0L
+  sigma2 <- init$noise_var %||% 1
   for (it in seq_len(n_iter)) {
-    sigma2 <- 1 / stats::rgamma(1, p$noise_shape + n / 2,
-                                rate = p$noise_rate + sum(w * r^2) / 2)
+    if (!is.null(fam)) {
+      eta <- a + drop(X %*% b)
+      fam <- family_step(fam, eta, sigma2)
+      y <- fam$z
+      w <- fam$w
+      r <- y - eta
+      xwx <- colSums(w * X^2)
+    }
+    sigma2 <- if (!is.null(fam) && fam$fixes_noise) 1 else
+      1 / stats::rgamma(1, p$noise_shape + n / 2,
+                        rate = p$noise_rate + sum(w * r^2) / 2)
     # intercept
     prec <- sum(w) / sigma2 + 1 / p$intercept_var
     r <- r + a
@@ -82,13 +95,64 @@ engine_run <- function(model, n_iter, thin, burnin, init) {
       out$slab_var[s, ] <- tau2
       out$zero_prob[s, ] <- pz
       out$noise_var[s] <- sigma2
-      out$deviance[s] <- sum(log(2 * pi * sigma2 / w) + w * r^2 / sigma2)
+      out$deviance[s] <- if (is.null(fam))
+        sum(log(2 * pi * sigma2 / w) + w * r^2 / sigma2)
+      else family_deviance(fam, a + drop(X %*% b), sigma2)
+      if (!is.null(fam)) out$df[s] <- fam$df
     }
   }
   out$state <- list(intercept = a, coef = b, slab_var = tau2, zero_prob = pz,
                     noise_var = sigma2,
                     zero_flags = as.integer(term > 0L & b == 0))
   out
+}
+
+# The family of model$family other than the Gaussian, for family_step():
+# its kind, data and the state of df. NULL for the Gaussian.
+family_state <- function(family, y, w, init) {
+  if (is.null(family) || family$name == "gaussian") return(NULL)
+  n <- length(y)
+  list(kind = match(family$name, c("gaussian", "student", "probit", "logit",
+                                   "negbin")) - 1L,
+       name = family$name, y = y, prior_w = w,
+       trials = if (is.null(family$trials)) rep(1, n) else family$trials,
+       offset = if (is.null(family$offset)) rep(0, n) else family$offset,
+       df = if (is.null(family$df)) 4 else family$df,
+       sample_df = isTRUE(family$sample_df),
+       df_prior = if (is.null(family$df_prior)) c(2, 0.1) else family$df_prior,
+       size = if (is.null(family$size)) 1 else family$size,
+       fixes_noise = family$name %in% c("probit", "logit", "negbin"))
+}
+
+# One family step through the library's (family.cpp): the latent variables
+# given eta and sigma2, and the working response z (offset taken out) and
+# weights w; df updated when sampled.
+family_step <- function(fam, eta, sigma2) {
+  n <- length(eta)
+  out <- .C(C_family_step_draws, fam$kind, n, as.double(fam$y),
+            as.double(fam$trials), as.double(fam$prior_w),
+            as.double(eta + fam$offset), as.double(sigma2),
+            df = as.double(fam$df), as.integer(fam$sample_df),
+            as.double(fam$df_prior), as.double(fam$size), z = double(n),
+            w = double(n), latent = double(n), deviance = double(1))
+  fam$z <- out$z - fam$offset
+  fam$w <- out$w
+  fam$latent <- out$latent
+  fam$df <- out$df
+  fam
+}
+
+# -2 log-likelihood of the family's data at eta (offset added), sigma2.
+family_deviance <- function(fam, eta, sigma2) {
+  e <- eta + fam$offset
+  y <- fam$y
+  ll <- switch(fam$name,
+    student = stats::dt((y - e) * sqrt(fam$prior_w / sigma2), fam$df, log = TRUE) +
+      0.5 * log(fam$prior_w / sigma2),
+    probit = stats::dbinom(y, fam$trials, stats::pnorm(e), log = TRUE),
+    logit = stats::dbinom(y, fam$trials, stats::plogis(e), log = TRUE),
+    negbin = stats::dnbinom(y, size = fam$size, mu = fam$size * exp(e), log = TRUE))
+  -2 * sum(ll)
 }
 
 # A draw of z ~ N(0, 1) restricted to z > lower: by inversion while the

@@ -81,21 +81,36 @@ resolve_family <- function(family) {
        df = family$df, df_prior = family$df_prior, size = family$size)
 }
 
-# The response as the sampler takes it, after na.action: `y` the values
-# (successes for binomial), `trials` (binomial), and `weights` the prior
-# weights left for the Gaussian sweep. `y` arrives as a vector or, for
-# binomial, a two-column matrix of successes and failures.
+# family: the response as the family takes it, before the terms stage
+# checks it. A binomial response becomes its successes (input$y) and trials
+# (input$trials), so that the weights given with proportions are trials, not
+# prior weights.
+family_input <- function(input, fam) {
+  resp <- family_response(fam, input$y, input$weights)
+  input$y <- as.double(resp$y)
+  # kept as NULL entries: `$` would otherwise match weights_given
+  input["trials"] <- list(resp$trials)
+  input["weights"] <- list(resp$weights)
+  input$weights_given <- !is.null(resp$weights)
+  input
+}
+
+# The response of `fam` after na.action: `y` the values (successes for
+# binomial), `trials` (binomial) and `weights` the prior weights left for
+# the Gaussian sweep. `y` arrives as a vector (logical for 0/1 outcomes) or,
+# for binomial, a two-column matrix of successes and failures.
 family_response <- function(fam, y, weights = NULL) {
   whole <- function(v) all(abs(v - round(v)) <= 1e-7 * pmax(1, abs(v)))
   if (fam$name != "binomial") {
-    if (!is.null(dim(y)))
-      stop(sprintf("y: a %s response is one numeric vector, not a matrix",
-                   fam$name), call. = FALSE)
+    if (!is.numeric(y) || !is.null(dim(y)))
+      stop(sprintf("formula: the response must be a numeric vector%s",
+                   if (is.matrix(y)) sprintf(" (a two-column response is binomial's, not %s's)",
+                                             fam$name) else ""), call. = FALSE)
     if (fam$name == "negbin") {
-      if (any(y < 0))
-        stop(sprintf("y: negative counts (%d of them) for the negbin family",
-                     sum(y < 0)), call. = FALSE)
-      if (!whole(y))
+      if (any(y < 0, na.rm = TRUE))
+        stop(sprintf("y: %d negative count(s); the negbin family takes counts 0, 1, 2, ...",
+                     sum(y < 0, na.rm = TRUE)), call. = FALSE)
+      if (!whole(y[is.finite(y)]))
         stop("y: counts must be whole numbers for the negbin family", call. = FALSE)
       if (!is.null(weights))
         stop("weights: not supported with the negbin family", call. = FALSE)
@@ -104,47 +119,123 @@ family_response <- function(fam, y, weights = NULL) {
     return(list(y = y, trials = NULL, weights = weights))
   }
   if (is.matrix(y)) {
-    if (ncol(y) != 2)
-      stop("y: a binomial matrix response has two columns, successes and failures",
+    if (ncol(y) != 2 || !is.numeric(y))
+      stop("y: a binomial matrix response has two numeric columns, successes and failures",
            call. = FALSE)
     if (!is.null(weights))
       stop("weights: cbind(successes, failures) already gives the trials; drop weights",
            call. = FALSE)
-    if (any(y < 0) || !whole(y))
+    ok <- is.finite(y)
+    if (any(y[ok] < 0) || !whole(y[ok]))
       stop("y: successes and failures must be whole numbers >= 0", call. = FALSE)
     trials <- round(y[, 1] + y[, 2])
-    if (any(trials == 0))
+    if (any(trials == 0, na.rm = TRUE))
       stop(sprintf("y: %d row(s) with no trials (successes + failures = 0)",
-                   sum(trials == 0)), call. = FALSE)
+                   sum(trials == 0, na.rm = TRUE)), call. = FALSE)
     return(list(y = round(y[, 1]), trials = trials, weights = NULL))
   }
   if (is.logical(y)) y <- as.double(y)
+  if (!is.numeric(y) || !is.null(dim(y)))
+    stop("formula: a binomial response is 0/1, proportions with weights = trials, or cbind(successes, failures)",
+         call. = FALSE)
+  ok <- is.finite(y)
   if (is.null(weights)) {
-    if (any(y != 0 & y != 1))
-      stop(sprintf("y: a binomial response without weights must be 0 or 1; found %s (give proportions with weights = trials, or cbind(successes, failures))",
-                   format(y[y != 0 & y != 1][1], digits = 4)), call. = FALSE)
+    bad <- ok & y != 0 & y != 1
+    if (any(bad))
+      stop(sprintf("y: a binomial response without weights must be 0 or 1, not %s (give proportions with weights = trials, or cbind(successes, failures))",
+                   format(y[bad][1], digits = 4)), call. = FALSE)
     return(list(y = y, trials = rep(1, length(y)), weights = NULL))
   }
-  if (any(y < 0 | y > 1))
-    stop("y: proportions with weights = trials must lie in [0, 1]", call. = FALSE)
-  if (any(weights == 0))
-    stop("weights: trials must be positive whole numbers", call. = FALSE)
-  if (!whole(weights))
-    stop("weights: trials must be positive whole numbers", call. = FALSE)
-  if (!whole(y * weights))
-    stop("y, weights: the successes y * weights must be whole numbers", call. = FALSE)
+  if (any(y[ok] < 0 | y[ok] > 1))
+    stop("y: proportions given with weights = trials must lie in [0, 1]",
+         call. = FALSE)
+  if (any(weights == 0) || !whole(weights))
+    stop("weights: with proportions, weights are the trials: positive whole numbers",
+         call. = FALSE)
+  if (!whole((y * weights)[ok]))
+    stop("y, weights: the successes y * weights must be whole numbers",
+         call. = FALSE)
   list(y = round(y * weights), trials = round(weights), weights = NULL)
 }
 
-# The family list of model$family for the engine.
-engine_family <- function(fam, resp) {
+# Whether the family is a location family on the scale of y (gaussian,
+# student): its y is standardised and its offset subtracted from y.
+location_family <- function(model)
+  is.null(model$family) || model$family$kind %in% c("gaussian", "student")
+
+# model$family of the engine (ENGINE_CONTRACT.md). The negative binomial's
+# sampler has mean size * exp(eta + offset), so its offset carries -log(size)
+# and eta stays the log mean.
+engine_family <- function(model) {
+  fam <- model$family
+  keep <- model$keep
+  off <- if (!is.null(model$offset)) model$offset[keep]
   switch(fam$kind,
-    gaussian = list(name = "gaussian"),
+    gaussian = NULL,
     student = list(name = "student",
                    df = if (is.null(fam$df)) 4 else fam$df,
                    sample_df = is.null(fam$df), df_prior = fam$df_prior),
-    probit = , logit = list(name = fam$kind, trials = as.double(resp$trials)),
-    negbin = list(name = "negbin", size = fam$size))
+    probit = , logit = list(name = fam$kind, trials = model$trials[keep],
+                            offset = off),
+    negbin = list(name = "negbin", size = fam$size,
+                  offset = (if (is.null(off)) 0 else off) - log(fam$size) +
+                    numeric(sum(keep))))
+}
+
+# collect, for a family: the sampled df (student); no sigma where the family
+# has none.
+family_draws <- function(draws, runs, model) {
+  fam <- model$family
+  if (fam$kind == "student" && is.null(fam$df))
+    draws$df <- unlist(lapply(runs, `[[`, "df"), use.names = FALSE)
+  if (!fam$kind %in% c("gaussian", "student")) draws$sigma <- NULL
+  draws
+}
+
+# fit, for a family: the fitted family; a binomial fit's y as observed
+# proportions with their trials, as glm keeps them; fitted values as the
+# posterior mean of the response's mean.
+family_fit <- function(fit, model) {
+  fam <- model$family
+  if (fam$kind == "gaussian") return(fit)
+  fit$family <- fitted_family(fam)
+  if (fam$name == "binomial") {
+    fit$trials <- model$trials
+    fit$y <- model$y / model$trials
+  }
+  off <- if (is.null(model$offset)) 0 else model$offset
+  fit$linear.predictors <- eta_summary(fit, fit$design, off)[, "fit"]
+  fit$fitted.values <- eta_summary(fit, fit$design, off, "response")[, "fit"]
+  fit$residuals <- fit$y - fit$fitted.values
+  fit
+}
+
+# Posterior summaries of the linear predictor at the rows of X (plus
+# offset), on the link scale or the response scale: the mean and, with
+# `probs`, quantiles (columns fit, lwr, upr). Quantiles on the response
+# scale are the link's quantiles mapped through the inverse link, which is
+# monotone; the mean is that of the mapped draws. Formed a block of points
+# at a time, so that no draws x points matrix of a large n is held at once.
+eta_summary <- function(object, X, offset = 0, scale = c("link", "response"),
+                        probs = NULL) {
+  scale <- match.arg(scale)
+  d <- object$draws
+  inv <- if (scale == "link") identity else fit_family(object)$linkinv
+  offset <- rep_len(offset, nrow(X))
+  out <- matrix(NA_real_, nrow(X), 1 + length(probs))
+  colnames(out) <- c("fit", c("lwr", "upr")[seq_along(probs)])
+  ok <- which(rowSums(!is.finite(X)) == 0)
+  block <- max(1L, floor(2e6 / length(d$alpha)))
+  for (b in seq_len(ceiling(length(ok) / block))) {
+    i <- ok[((b - 1) * block + 1):min(b * block, length(ok))]
+    eta <- d$alpha + d$coef %*% t(X[i, , drop = FALSE])
+    eta <- sweep(eta, 2L, offset[i], "+")
+    out[i, 1] <- colMeans(inv(eta))
+    if (length(probs))
+      out[i, -1] <- t(inv(apply(eta, 2, stats::quantile, probs = probs,
+                                names = FALSE)))
+  }
+  out
 }
 
 # The fitted family: inverse link, log density, random draws, variance and
@@ -224,6 +315,12 @@ obs_trials <- function(y, object) {
   if (length(y) == length(object$trials)) object$trials else rep(1, length(y))
 }
 
+
+# The family of a fit; a fit without one is Gaussian.
+fit_family <- function(object) {
+  if (!is.null(object$family)) return(object$family)
+  fitted_family(list(name = "gaussian", link = "identity", kind = "gaussian"))
+}
 
 # y log(y / mu), 0 at y = 0
 ylogy <- function(y, mu) ifelse(y > 0, y * log(y / mu), 0)

@@ -37,10 +37,12 @@ frame_input <- function(mf) {
   if (attr(tt, "intercept") != 1L)
     arg_error("formula", "the intercept cannot be removed; the curve always has one")
   y <- mf[[1L]]
-  if (!is.numeric(y) || !is.null(dim(y)))
+  # a two-column or logical response is binomial's: family_input() checks it
+  binomial_like <- is.logical(y) || (is.matrix(y) && is.numeric(y))
+  if (!binomial_like && (!is.numeric(y) || !is.null(dim(y))))
     arg_error("formula", "the response must be a numeric vector")
   w <- stats::model.weights(mf)
-  list(frame = mf, terms = tt, y = as.double(y),
+  list(frame = mf, terms = tt, y = if (binomial_like) y else as.double(y),
        weights = check_weights(w, length(y)),
        weights_given = !is.null(w),
        offset = stats::model.offset(mf), na_action = attr(mf, "na.action"),

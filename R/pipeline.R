@@ -1,7 +1,8 @@
 # The fit as a pipeline of stages, each a function of what the stages before
 # it made:
 #
-#   check      the options (check_options)
+#   check      the options (check_options), the family among them
+#   family     the response as the family takes it (family_input)
 #   terms      response, weights, offset, mono() terms, covariates (model_terms)
 #   design     each term's basis and columns, the covariates' columns, and the
 #              checks that they can be fitted (model_design)
@@ -20,7 +21,10 @@
 # covariates on their own scale, for checks whose prior is stated there.
 monofit_fit <- function(input, standardise = TRUE) {
   opts <- check_options(mget(names(fit_defaults), environment()))
+  input <- family_input(input, opts$family)
   model <- model_terms(input, opts)
+  model$family <- opts$family
+  model$trials <- input$trials
   design <- model_design(model, opts)
   method <- choose_method(model, design, opts$method)
   S <- stored_draws(opts$iter, opts$thin, opts$burnin)
@@ -34,8 +38,10 @@ monofit_fit <- function(input, standardise = TRUE) {
   # where it was; with it, set.seed() before the call makes the fit repeat.
   if (is.null(opts$seed)) opts$seed <- sample.int(.Machine$integer.max, 1L)
   runs <- run_model(model, design, scaling, method, opts, init_fun)
-  draws <- collect_draws(runs, scaling, sum(model$keep), design)
-  new_fit(model, design, scaling, method, opts, S, draws, runs)
+  draws <- family_draws(collect_draws(runs, scaling, sum(model$keep), design),
+                        runs, model)
+  family_fit(new_fit(model, design, scaling, method, opts, S, draws, runs),
+             model)
 }
 formals(monofit_fit) <- c(alist(input = ), fit_defaults, alist(standardise = TRUE))
 
@@ -52,6 +58,7 @@ check_options <- function(o) {
   chain_backend(o$cores)  # a count, a cluster or "future" (see R/chains.R)
   check_seed(o$seed)
   o$prior <- as_prior(o$prior)
+  o$family <- resolve_family(o$family)
   o
 }
 
@@ -68,6 +75,9 @@ choose_method <- function(model, design, method) {
 }
 
 exact_obstacle <- function(model) {
+  if (!is.null(model$family) && model$family$kind != "gaussian")
+    return(sprintf("the %s family (it fits Gaussian responses only)",
+                   model$family$name))
   mono <- model$mono
   ordinary <- model$covariates$names
   shaped <- vapply(mono, function(t) t$opts$shape != "monotone", NA)
@@ -88,8 +98,12 @@ exact_obstacle <- function(model) {
 # term monotone but stop the intercept trading off against it, so both mix
 # far better. Back (collect_draws, scale_init's inverse): the same map undone.
 new_scaling <- function(model, design, method, standardise) {
+  # Binomial and count responses reach the sampler as they are: the scale it
+  # sees is the link's, where there is nothing to standardise.
+  located <- location_family(model)
+  standardise <- standardise && located
   y <- model$y[model$keep]
-  if (!is.null(model$offset)) y <- y - model$offset[model$keep]
+  if (located && !is.null(model$offset)) y <- y - model$offset[model$keep]
   X <- design$X
   center <- if (standardise) mean(y) else 0
   scale <- if (standardise) stats::sd(y) else 1
@@ -118,7 +132,9 @@ new_scaling <- function(model, design, method, standardise) {
 # The data on the sampler's scale.
 scale_data <- function(s, model, design) {
   y <- model$y[model$keep]
-  if (!is.null(model$offset)) y <- y - model$offset[model$keep]
+  # the offset of a family on a link scale joins eta (engine_family())
+  if (location_family(model) && !is.null(model$offset))
+    y <- y - model$offset[model$keep]
   Xs <- sweep(design$X, 2L, s$col_means)
   f <- s$col_sign / s$col_scale
   if (any(f != 1)) Xs <- sweep(Xs, 2L, f, "*")
@@ -196,7 +212,7 @@ engine_model <- function(data, design, prior, model) {
   K <- length(design$term_names)
   list(y = data$y, X = data$X,
        weights = if (!is.null(model$weights)) model$weights[model$keep],
-       term = design$term, K = K,
+       family = engine_family(model), term = design$term, K = K,
        prior = prior[c("intercept_mean", "intercept_var", "noise_shape",
                        "noise_rate", "slab_shape", "slab_rate", "zero_prob_a",
                        "zero_prob_b", "coef_var")])
