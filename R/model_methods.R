@@ -82,6 +82,18 @@ term_stretches <- function(object, k) {
   out
 }
 
+# Neighbouring gaps with the same probability (the same columns decide
+# them) joined into one stretch.
+merge_stretches <- function(st) {
+  run <- cumsum(c(TRUE, diff(st[[3]]) != 0))
+  first <- !duplicated(run)
+  last <- !duplicated(run, fromLast = TRUE)
+  out <- st[first, , drop = FALSE]
+  out$to <- st$to[last]
+  rownames(out) <- NULL
+  out
+}
+
 # The points at which summary() reports term k: `at` is NULL (the quartiles
 # and ends of the term's variable), a numeric vector (for a model of one
 # term), or a list naming terms or their variables.
@@ -158,13 +170,14 @@ print.summary.monofit_model <- function(x, digits = 4, ...) {
     cat("Partial effect (less its mean over the data) at:\n")
     show(t$curve)
     show(t$hyper)
-    st <- t$stretches
+    st <- merge_stretches(t$stretches)
     col <- names(st)[3]
     what <- if (col == "p_flat") "flat" else "straight"
-    if (nrow(st) > 15) st <- st[st[[col]] >= 0.5, , drop = FALSE]
+    filtered <- nrow(st) > 15
+    if (filtered) st <- st[st[[col]] >= 0.5, , drop = FALSE]
     if (nrow(st)) {
-      cat(sprintf("P(%s) between neighbouring %s%s:\n", what, t$var,
-                  if (nrow(st) < nrow(t$stretches)) " (gaps with P >= 0.5)" else ""))
+      cat(sprintf("P(%s) over stretches of %s%s:\n", what, t$var,
+                  if (filtered) " (those with P >= 0.5)" else ""))
       print(st, digits = digits, row.names = FALSE)
     }
     cat(sprintf("P(term constant) = %s\n", format(t$p_constant, digits = 3)))
