@@ -106,3 +106,9 @@ check_schedule <- function(iter, burnin, thin, chains) {
   chains <- check_count(chains, "chains", min = 1)
   list(iter = iter, burnin = burnin, thin = thin, chains = chains)
 }
+
+check_flat_level <- function(v) {
+  if (!is.numeric(v) || length(v) != 1 || is.na(v) || !(v > 0 && v <= 1))
+    arg_error("flat_level", "must be a single number in (0, 1]")
+  v
+}

@@ -34,8 +34,23 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   if ("subset" %in% names(match.call(expand.dots = FALSE)$...))
     stop("subset: not taken here; subset `data` before monofit_groups()",
          call. = FALSE)
-  args <- list(...)
   mc <- match.call(expand.dots = FALSE)
+  # Weights, like the group, are a column of data (or a vector of one value
+  # per row); they travel with each group's rows.
+  wexpr <- mc$...$weights
+  dots <- names(mc$...) %||% rep("", ...length())
+  args <- list()
+  for (i in which(dots != "weights"))
+    args[i] <- list(...elt(i))
+  names(args) <- dots[seq_along(args)]
+  args <- args[dots[seq_along(args)] != "weights"]
+  if (!is.null(wexpr)) {
+    w <- eval(wexpr, data, parent.frame())
+    if (!is.numeric(w) || length(w) != nrow(data))
+      arg_error("weights", "must be a column of data or a vector of %d numbers, one per row",
+                nrow(data))
+    data[["(weights)"]] <- w
+  }
   backend <- chain_backend(cores)
 
   if (anyNA(g)) {
@@ -49,7 +64,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   at <- check_at(at, formula, data)
 
   # Only the columns the formula names travel to the workers.
-  data <- data[intersect(names(data), all.vars(formula))]
+  data <- data[intersect(names(data), c(all.vars(formula), "(weights)"))]
   rows <- split(seq_len(nrow(data)), factor(as.character(g), levels = keys))
   seeds <- vapply(keys, group_seed, integer(1), seed = seed, USE.NAMES = FALSE)
   jobs <- lapply(seq_along(keys), function(k)
@@ -92,8 +107,9 @@ group_job <- function(formula, args) {
   function(job) {
     env <- list2env(list(formula = formula, data = job$data, seed = job$seed),
                     parent = asNamespace("monofit"))
+    weights <- if (!is.null(job$data[["(weights)"]])) list(weights = as.name("(weights)"))
     call <- as.call(c(list(quote(monofit), quote(formula), data = quote(data)),
-                      args, list(seed = quote(seed), cores = 1L,
+                      weights, args, list(seed = quote(seed), cores = 1L,
                                  progress = FALSE)))
     fit <- eval(call, env)
     list(fit = fit, row = group_row(fit, job$at))
@@ -134,8 +150,11 @@ fnv1a32 <- function(text) {
 
 check_at <- function(at, formula, data) {
   if (is.null(at)) {
-    mf <- stats::model.frame(formula, data, na.action = stats::na.omit)
-    x <- mf[[2L]]
+    mf <- stats::model.frame(with_mono(formula, data), data,
+                             na.action = stats::na.omit)
+    tt <- attr(mf, "terms")
+    first <- attr(tt, "specials")$mono[1L]
+    x <- mf[[if (is.na(first)) 2L else first]]
     if (!is.numeric(x)) stop("formula: the predictor must be numeric", call. = FALSE)
     return(unname(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE)))
   }
@@ -154,14 +173,26 @@ check_at <- function(at, formula, data) {
 # at the groups that want a closer look.
 group_row <- function(fit, at) {
   d <- fit$draws
-  f <- curve_draws(fit, basis_matrix(fit$basis, at))
+  f <- group_curve(fit, at)
   q <- cbind(d$alpha, d$sigma, f)
   m <- lapply(seq_len(ncol(q)), function(j) chain_matrix(q[, j], d$chain))
   rhat <- vapply(m, split_rhat, 1)
   ess <- vapply(m, split_ess, 1)
-  list(f = colMeans(f), p_constant = mean(rowSums(d$zero) == ncol(d$zero)),
+  list(f = colMeans(f), p_constant = group_constant(fit),
        rhat = if (all(is.na(rhat))) NA_real_ else max(rhat, na.rm = TRUE),
        ess = if (all(is.na(ess))) NA_real_ else min(ess, na.rm = TRUE))
+}
+
+# The figures of a group's curve: alpha + f(x) for one curve; for a fit of
+# several terms, the partial effect of the first mono() term.
+group_curve <- function(fit, at) {
+  if (inherits(fit, "monofit_model")) partial_draws(fit, 1L, at)
+  else curve_draws(fit, basis_matrix(fit$basis, at))
+}
+
+group_constant <- function(fit) {
+  if (inherits(fit, "monofit_model")) return(term_constant(fit, 1L))
+  mean(rowSums(fit$draws$zero) == ncol(fit$draws$zero))
 }
 
 group_table <- function(keys, n, seeds, fits, rows, at) {

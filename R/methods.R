@@ -159,20 +159,24 @@ predict.monofit <- function(object, newdata,
 }
 
 # predict() at values of the predictor as it enters the model (after any
-# transformation in the formula). The draws of the curve are formed a block
-# of points at a time, so that a long newdata never needs draws x points
-# values at once.
-predict_at <- function(object, x, interval, level) {
-  X <- design_at(object, x)
-  fit <- curve_mean(object, X)
+# transformation in the formula).
+predict_at <- function(object, x, interval, level)
+  predict_rows(object, design_at(object, x), interval, level)
+
+# predict() at the rows of a design X (NA rows give NA), plus an offset. The
+# draws of the curve are formed a block of points at a time, so that a long
+# newdata never needs draws x points values at once.
+predict_rows <- function(object, X, interval, level, offset = 0) {
+  fit <- curve_mean(object, X) + offset
   if (interval == "none") return(fit)
-  lwr <- upr <- rep(NA_real_, length(x))
+  lwr <- upr <- rep(NA_real_, nrow(X))
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  ok <- which(is.finite(x))
+  ok <- which(rowSums(!is.finite(X)) == 0)
+  offset <- rep_len(offset, nrow(X))
   block <- max(1L, floor(2e6 / length(object$draws$alpha)))
   for (b in seq_len(ceiling(length(ok) / block))) {
     i <- ok[((b - 1) * block + 1):min(b * block, length(ok))]
-    mu <- curve_draws(object, X[i, , drop = FALSE])
+    mu <- sweep(curve_draws(object, X[i, , drop = FALSE]), 2L, offset[i], "+")
     q <- if (interval == "credible")
       apply(mu, 2, stats::quantile, probs = probs, names = FALSE)
     else rbind(mixture_quantile(mu, object$draws$sigma, probs[1]),
@@ -211,11 +215,14 @@ mixture_quantile <- function(mu, sigma, p) {
   q
 }
 
-# Deviance at the posterior mean of alpha, beta and sigma^2.
+# Deviance at the posterior mean of alpha, beta and sigma^2, over the rows
+# the fit used (observation i has variance sigma^2 / w_i).
 deviance_at_mean <- function(object) {
   sigma2 <- mean(object$draws$sigma^2)
-  -2 * sum(stats::dnorm(object$y, object$fitted.values, sqrt(sigma2),
-                        log = TRUE))
+  keep <- object$keep %||% TRUE
+  w <- if (is.null(object$weights)) 1 else object$weights[keep]
+  -2 * sum(stats::dnorm(object$y[keep], object$fitted.values[keep],
+                        sqrt(sigma2 / w), log = TRUE))
 }
 
 DIC <- function(object, ...) UseMethod("DIC")
@@ -253,9 +260,7 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                          xlab = x$names[["x"]], ylab = x$names[["y"]],
                          main = NULL, ...) {
   level <- check_level(level)
-  if (!is.numeric(flat_level) || length(flat_level) != 1 ||
-      is.na(flat_level) || !(flat_level > 0 && flat_level <= 1))
-    stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
+  flat_level <- check_flat_level(flat_level)
   grid <- check_count(grid, "grid", min = 2)
   # The data x join the grid so that steps and knots fall on grid points.
   g <- sort(unique(c(seq(min(x$x), max(x$x), length.out = grid), x$x)))
@@ -293,8 +298,14 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
 # The draws as parameters x iterations x chains, for coda and posterior.
 draws_array <- function(x) {
   d <- x$draws
+  # one column per mono() term, "slab_var[mono(x)]", when there are terms
+  per_term <- function(v, name) {
+    if (is.matrix(v)) colnames(v) <- paste0(name, "[", colnames(v), "]")
+    v
+  }
   vars <- cbind(alpha = d$alpha, sigma = d$sigma, d$coef,
-                slab_var = d$slab_var, zero_prob = d$zero_prob,
+                slab_var = per_term(d$slab_var, "slab_var"),
+                zero_prob = per_term(d$zero_prob, "zero_prob"),
                 deviance = d$deviance)
   S <- x$schedule$draws
   C <- x$schedule$chains

@@ -10,21 +10,28 @@ mono_frame <- function(mf, env) {
   if (!inherits(f, "formula"))
     arg_error("formula", "must be a formula such as y ~ x or y ~ mono(x) + z")
   data <- if (!is.null(mf$data)) eval(mf$data, env)
-  fenv <- new.env(parent = environment(f) %||% env)
-  assign("mono", mono, envir = fenv)
-  tt <- tryCatch(stats::terms(f, specials = "mono", data = data),
-                 error = function(e) arg_error("formula", conditionMessage(e)))
-  environment(tt) <- fenv
-  mf$formula <- tt
+  mf$formula <- with_mono(f, data, env)
   mf[[1L]] <- quote(stats::model.frame)
   tryCatch(eval(mf, env), error = function(e) {
     msg <- conditionMessage(e)
     if (grepl("missing values", msg))
       arg_error("na.action", "%s (x or y has NA values)", msg)
     if (grepl("(weights)", msg, fixed = TRUE))
-      arg_error("weights", "must have one value per observation (%s)", msg)
+      arg_error("weights", "must have one value per observation, not %d",
+                length(eval(mf$weights, as.list(data), env)))
     stop(e)
   })
+}
+
+# The terms of formula `f` with mono() marked as a special and found from
+# the formula's environment (a child of it that holds mono()).
+with_mono <- function(f, data = NULL, env = parent.frame()) {
+  fenv <- new.env(parent = environment(f) %||% env)
+  assign("mono", mono, envir = fenv)
+  tt <- tryCatch(stats::terms(f, specials = "mono", data = data),
+                 error = function(e) arg_error("formula", conditionMessage(e)))
+  environment(tt) <- fenv
+  tt
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a

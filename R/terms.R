@@ -13,7 +13,7 @@ mono <- function(x, direction = c("increasing", "decreasing"),
     term_error(label, "nests mono() terms; a mono() term takes a plain variable")
   if (is.factor(x) || is.character(x) || is.logical(x))
     term_error(label, "is of a %s; mono() takes a numeric variable",
-               if (is.factor(x)) "factor" else class(x)[1])
+               if (is.factor(x)) "factor" else paste(class(x)[1], "vector"))
   if (!is.numeric(x) || !is.null(dim(x)))
     term_error(label, "must be of a numeric vector")
   # Only the options written in the term are kept: the others fall back to

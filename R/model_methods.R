@@ -1,0 +1,284 @@
+# Methods of a fit of the general model (class "monofit_model": several
+# mono() terms, covariates, weights, offset, shapes). What the single-curve
+# methods (R/methods.R) already do for any linear predictor, such as coef(),
+# fitted() and the DIC, they do here too; what is per term lives here.
+#
+# A term's partial effect is f_k(x) less its mean over the data the fit
+# kept: the part of the curve the data identify apart from the intercept.
+
+# Draws x points of term k's partial effect at x.
+partial_draws <- function(object, k, x) {
+  t <- object$mono[[k]]
+  B <- sweep(basis_matrix(t$spec, x), 2L, object$scaling$col_means[t$cols])
+  object$draws$coef[, t$cols, drop = FALSE] %*% t(B)
+}
+
+# The n x P design of the model at `newdata` (every variable of the formula
+# but the response), and the offset there; rows with a missing value are NA.
+model_design_at <- function(object, newdata) {
+  if (missing(newdata) || is.null(newdata))
+    return(list(X = object$design, offset = object$offset %||% 0))
+  tt <- stats::delete.response(object$terms)
+  if (!is.data.frame(newdata) && !is.list(newdata))
+    arg_error("newdata", "must be a data frame holding %s",
+              paste(all.vars(tt), collapse = ", "))
+  cov <- object$covariates
+  mf <- tryCatch(
+    stats::model.frame(tt, newdata, na.action = stats::na.pass,
+                       xlev = cov$xlevels),
+    error = function(e) arg_error("newdata", conditionMessage(e)))
+  ok <- stats::complete.cases(mf)
+  for (t in object$mono) ok <- ok & is.finite(as.double(mf[[t$column]]))
+  X <- matrix(NA_real_, nrow(mf), ncol(object$design))
+  if (any(ok)) {
+    rows <- mf[ok, , drop = FALSE]
+    X[ok, ] <- do.call(cbind, c(
+      lapply(object$mono, function(t) basis_matrix(t$spec, as.double(rows[[t$column]]))),
+      if (length(cov$names))
+        list(plain_model_matrix(tt, rows, cov$contrasts)[, cov$names, drop = FALSE])))
+  }
+  offset <- stats::model.offset(mf)
+  list(X = X, offset = if (is.null(offset)) 0 else offset)
+}
+
+print.monofit_model <- function(x, ...) {
+  s <- x$schedule
+  cat("Additive shape-constrained regression:", deparse_formula(x), "\n")
+  cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
+              s$draws))
+  cat(sprintf("intercept %s, sigma %s\n", format(mean(x$draws$alpha), digits = 4),
+              format(mean(x$draws$sigma), digits = 4)))
+  for (k in seq_along(x$mono))
+    cat(sprintf("%s: %s; P(constant) %s\n", names(x$mono)[k],
+                term_kind(x$mono[[k]]),
+                format(term_constant(x, k), digits = 3)))
+  invisible(x)
+}
+
+deparse_formula <- function(x)
+  paste(deparse(stats::formula(x$terms %||% (y ~ x)), width.cutoff = 500L),
+        collapse = " ")
+
+term_kind <- function(t)
+  sprintf("%s %s, %s basis, M = %d", t$direction, t$shape, t$spec$type, t$spec$M)
+
+# P(term k is constant): every coefficient of the term is zero.
+term_constant <- function(object, k) {
+  z <- object$draws$zero[, object$mono[[k]]$cols, drop = FALSE]
+  mean(rowSums(z) == ncol(z))
+}
+
+# The posterior probability, per gap between consecutive distinct values of
+# term k's variable, that the term is flat there (monotone) or straight there
+# (convex, concave): see gap_columns().
+term_stretches <- function(object, k) {
+  t <- object$mono[[k]]
+  v <- sort(unique(t$x[object$keep]))
+  moves <- gap_columns(t$spec, v)
+  active <- !object$draws$zero[, t$cols, drop = FALSE]
+  p <- colMeans((active %*% t(moves)) == 0)
+  out <- data.frame(from = v[-length(v)], to = v[-1])
+  out[[if (t$shape == "monotone") "p_flat" else "p_linear"]] <- p
+  out
+}
+
+# Neighbouring gaps with the same probability (the same columns decide
+# them) joined into one stretch.
+merge_stretches <- function(st) {
+  run <- cumsum(c(TRUE, diff(st[[3]]) != 0))
+  first <- !duplicated(run)
+  last <- !duplicated(run, fromLast = TRUE)
+  out <- st[first, , drop = FALSE]
+  out$to <- st$to[last]
+  rownames(out) <- NULL
+  out
+}
+
+# The points at which summary() reports term k: `at` is NULL (the quartiles
+# and ends of the term's variable), a numeric vector (for a model of one
+# term), or a list naming terms or their variables.
+term_points <- function(object, k, at) {
+  t <- object$mono[[k]]
+  if (is.list(at)) at <- at[[names(object$mono)[k]]] %||% at[[t$var]]
+  else if (!is.null(at) && length(object$mono) > 1L)
+    arg_error("at", "give a list naming the terms (%s) when there are several",
+              paste(names(object$mono), collapse = ", "))
+  if (is.null(at))
+    return(unique(stats::quantile(t$x[object$keep], c(0, 0.25, 0.5, 0.75, 1),
+                                  names = FALSE, type = 1)))
+  if (!is.numeric(at) || !length(at) || any(!is.finite(at)))
+    arg_error("at", "must be one or more finite numbers")
+  as.double(at)
+}
+
+summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
+  level <- check_level(level)
+  if (!is.null(at) && !is.list(at) && !is.numeric(at))
+    arg_error("at", "must be NULL, numbers or a list of numbers per term")
+  d <- object$draws
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  describe <- function(v) {
+    q <- stats::quantile(v, probs, names = FALSE)
+    c(mean = mean(v), sd = stats::sd(v), lower = q[1], upper = q[2],
+      rhat = chain_rhat(v, d$chain), ess = chain_ess(v, d$chain))
+  }
+  free <- object$term == 0L
+  par <- rbind("(Intercept)" = describe(d$alpha), sigma = describe(d$sigma))
+  if (any(free)) {
+    cf <- t(apply(d$coef[, free, drop = FALSE], 2L, describe))
+    rownames(cf) <- colnames(d$coef)[free]
+    par <- rbind(par, cf)
+  }
+  terms <- lapply(seq_along(object$mono), function(k) {
+    t <- object$mono[[k]]
+    pts <- term_points(object, k, at)
+    curve <- t(apply(partial_draws(object, k, pts), 2L, describe))
+    rownames(curve) <- paste(t$var, "=", format(pts, digits = 4))
+    hyper <- rbind(slab_var = describe(d$slab_var[, k]),
+                   zero_prob = describe(d$zero_prob[, k]))
+    list(kind = term_kind(t), shape = t$shape, var = t$var, at = pts,
+         curve = curve, hyper = hyper, stretches = term_stretches(object, k),
+         p_constant = term_constant(object, k))
+  })
+  names(terms) <- names(object$mono)
+  out <- list(call = object$call, formula = deparse_formula(object),
+              schedule = object$schedule, n = nobs(object), level = level,
+              parameters = par, terms = terms, dic = DIC(object))
+  class(out) <- "summary.monofit_model"
+  out
+}
+
+print.summary.monofit_model <- function(x, digits = 4, ...) {
+  s <- x$schedule
+  cat("Additive shape-constrained regression:", x$formula, "\n")
+  cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d, method %s\n",
+              x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed, s$method))
+  pct <- paste0(format(100 * c((1 - x$level) / 2, (1 + x$level) / 2)), "%")
+  show <- function(m) {
+    m <- as.data.frame(m)
+    names(m) <- c("mean", "sd", pct, "R-hat", "ESS")
+    m$ESS <- round(m$ESS)
+    if (s$chains < 2) m[["R-hat"]] <- NULL
+    print(m, digits = digits)
+  }
+  cat("\nParameters:\n")
+  show(x$parameters)
+  rhat <- x$parameters[, "rhat"]
+  for (nm in names(x$terms)) {
+    t <- x$terms[[nm]]
+    cat(sprintf("\n%s (%s)\n", nm, t$kind))
+    cat("Partial effect (less its mean over the data) at:\n")
+    show(t$curve)
+    show(t$hyper)
+    st <- merge_stretches(t$stretches)
+    col <- names(st)[3]
+    what <- if (col == "p_flat") "flat" else "straight"
+    filtered <- nrow(st) > 15
+    if (filtered) st <- st[st[[col]] >= 0.5, , drop = FALSE]
+    if (nrow(st)) {
+      cat(sprintf("P(%s) over stretches of %s%s:\n", what, t$var,
+                  if (filtered) " (those with P >= 0.5)" else ""))
+      print(st, digits = digits, row.names = FALSE)
+    }
+    cat(sprintf("P(term constant) = %s\n", format(t$p_constant, digits = 3)))
+    rhat <- c(rhat, t$curve[, "rhat"])
+  }
+  cat(sprintf("\nDIC = %s (pD = %s)\n", format(x$dic[["DIC"]], digits = 5),
+              format(x$dic[["pD"]], digits = 3)))
+  if (any(rhat > 1.05, na.rm = TRUE))
+    cat("\nR-hat above 1.05: the chains disagree; run more iterations.\n")
+  invisible(x)
+}
+
+nobs.monofit_model <- function(object, ...) sum(object$keep)
+
+# "response" (and "working"): y less the fit; "pearson" and "deviance": the
+# same times the square root of the weight, as for lm.
+residuals.monofit_model <- function(object,
+                                    type = c("response", "working", "pearson",
+                                             "deviance"), ...) {
+  type <- check_choice(type, "type", c("response", "working", "pearson", "deviance"))
+  r <- object$residuals
+  if (type %in% c("pearson", "deviance") && !is.null(object$weights))
+    r <- r * sqrt(object$weights)
+  stats::naresid(object$na.action, r)
+}
+
+predict.monofit_model <- function(object, newdata,
+                                  interval = c("none", "credible", "prediction"),
+                                  level = 0.95, ...) {
+  interval <- check_choice(interval, "interval", c("none", "credible", "prediction"))
+  level <- check_level(level)
+  at <- model_design_at(object, if (!missing(newdata)) newdata)
+  if (missing(newdata) || is.null(newdata)) {
+    if (interval == "none") return(object$fitted.values)
+  }
+  predict_rows(object, at$X, interval, level, offset = at$offset)
+}
+
+# plot(): with one term and nothing else, the fitted curve against x with the
+# data (as for a single curve); otherwise one panel per mono() term (or per
+# term named in `terms`): its partial effect with its band, the partial
+# residuals, and the stretches where it is flat (or straight) shaded by
+# their probability.
+plot.monofit_model <- function(x, terms = NULL, level = 0.95, flat_level = 0.5,
+                               grid = 200, residuals = TRUE, ...) {
+  level <- check_level(level)
+  flat_level <- check_flat_level(flat_level)
+  grid <- check_count(grid, "grid", min = 2)
+  check_flag(residuals, "residuals")
+  k_all <- seq_along(x$mono)
+  if (!is.null(terms)) {
+    if (is.numeric(terms)) k_all <- intersect(k_all, terms)
+    else if (is.character(terms))
+      k_all <- which(names(x$mono) %in% terms |
+                       vapply(x$mono, `[[`, "", "var") %in% terms)
+    if (!length(k_all) || length(k_all) != length(terms))
+      arg_error("terms", "must name or number mono() terms of the fit: %s",
+                paste(names(x$mono), collapse = ", "))
+  }
+  alone <- length(x$mono) == 1L && !any(x$term == 0L) && is.null(x$offset)
+  if (length(k_all) > 1L) {
+    cols <- ceiling(sqrt(length(k_all)))
+    old <- graphics::par(mfrow = c(ceiling(length(k_all) / cols), cols))
+    on.exit(graphics::par(old))
+  }
+  out <- lapply(k_all, function(k) term_panel(x, k, level, flat_level, grid,
+                                              residuals, alone, ...))
+  names(out) <- names(x$mono)[k_all]
+  invisible(out)
+}
+
+term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
+                       xlab = x$mono[[k]]$var, ylab = NULL, main = NULL, ...) {
+  t <- x$mono[[k]]
+  xs <- t$x[x$keep]
+  g <- sort(unique(c(seq(min(xs), max(xs), length.out = grid), xs)))
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  # alone: the curve alpha + f(x) itself; else the centred partial effect
+  f <- if (alone) curve_draws(x, basis_matrix(t$spec, g)) else partial_draws(x, k, g)
+  band <- cbind(fit = colMeans(f), t(apply(f, 2L, stats::quantile, probs = probs,
+                                           names = FALSE)))
+  colnames(band) <- c("fit", "lwr", "upr")
+  pts <- if (alone) x$y[x$keep] else
+    (x$residuals[x$keep] + colMeans(partial_draws(x, k, xs)))
+  ylab <- ylab %||% if (alone) x$names[["y"]] else paste("partial effect of", t$var)
+  ylim <- range(band[, 2:3], if (residuals || alone) pts)
+  graphics::plot(xs, pts, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
+                 main = main %||% if (!alone) names(x$mono)[k], ...)
+  gaps <- term_stretches(x, k)
+  p <- gaps[[3]]
+  bottom <- graphics::par("usr")[3]
+  for (j in which(p >= flat_level)) {
+    i <- which(g >= gaps$from[j] & g <= gaps$to[j])
+    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, length(i))),
+                      col = flat_colour(p[j]), border = NA)
+  }
+  graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
+                    col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
+  if (residuals || alone)
+    graphics::points(xs, pts, pch = 19, cex = 0.5,
+                     col = grDevices::adjustcolor("black", if (alone) 1 else 0.4))
+  graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
+  list(curve = data.frame(x = g, band), stretches = gaps)
+}
