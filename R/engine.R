@@ -1,171 +1,187 @@
-# engine_run(): one chain of the general model's Gibbs sampler, written in
-# plain R. `model` and `init` are on the sampler's scale (see
-# ENGINE_CONTRACT.md in the tree's notes): y, X (n x P), weights or NULL,
-# term (P: 1..K for a shape-constrained column, 0 for a covariate), K, prior.
+# The fast engine (native/sampler/engine.cpp): one chain of the model with
+# several shape-constrained terms, a block of unconstrained coefficients,
+# prior weights and a family, on the sampler's scale. Random numbers come
+# from R's current stream (the caller sets .Random.seed); the console shows
+# the progress bar as isogibbs draws it.
 #
-# One sweep, in this order: the family's latent variables and working
-# response (family_step(), for a family other than the Gaussian); the noise
-# variance (fixed at 1 for probit, logit and negbin); the intercept; the
-# covariates' coefficients,
-# jointly from their multivariate normal conditional; each constrained
-# coefficient in column order, exactly zero or positive; each term's slab
-# variance, then its zero probability.
+# model: y, X (n x P), weights (NULL or n positive values), term (P integers:
+#   k in 1..K for a column of constrained term k, 0 for an unconstrained one;
+#   a term's columns consecutive, in the order of its basis), K, prior (the
+#   eight hyper-parameters of monofit_prior(), the four of the terms' slab
+#   variance and zero probability of length 1 or K, and coef_var, of length
+#   1 or the number of unconstrained columns), family (NULL, list(name =
+#   "gaussian"), list(name = "student", df, sample_df, df_prior = c(a, b)),
+#   list(name = "probit" or "logit", trials), list(name = "negbin", size);
+#   each may carry an offset, added to eta), moves (NULL or
+#   list(pair = TRUE/FALSE)); optional sweep = "sufficient" or "residual"
+#   (the per-observation sweep, chosen by itself for the families that need
+#   it).
+# init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
+#   zero_prob (K); optional noise_var (the first family step's sigma^2).
+# Returns intercept (S), coef and zero_flags (S x P), slab_var and zero_prob
+# (S x K), noise_var and deviance (S), df (S, when sampled) and the final
+# state.
 engine_run <- function(model, n_iter, thin, burnin, init) {
-  y <- model$y
-  X <- model$X
-  n <- length(y)
-  P <- ncol(X)
-  K <- model$K
-  w <- if (is.null(model$weights)) rep(1, n) else model$weights
-  p <- model$prior
-  per <- function(v, k) if (length(v) == 1L) v else v[k]
-  term <- model$term
-  free <- which(term == 0L)
-  coef_var <- rep_len(p$coef_var, length(free))
-  a <- init$intercept
-  b <- init$coef
-  tau2 <- rep_len(init$slab_var, K)
-  pz <- rep_len(init$zero_prob, K)
-  fam <- family_state(model$family, y, w, init)
-  r <- y - a - drop(X %*% b)
-  xwx <- colSums(w * X^2)
-  S <- stored_draws(n_iter, thin, burnin)
-  out <- list(intercept = double(S), coef = matrix(0, S, P),
-              zero_flags = matrix(0L, S, P), slab_var = matrix(0, S, K),
-              zero_prob = matrix(0, S, K), noise_var = double(S),
-              deviance = double(S), df = if (!is.null(fam)) double(S))
-  s <- 0L
-  sigma2 <- init$noise_var %||% 1
-  for (it in seq_len(n_iter)) {
-    if (!is.null(fam)) {
-      eta <- a + drop(X %*% b)
-      fam <- family_step(fam, eta, sigma2)
-      y <- fam$z
-      w <- fam$w
-      r <- y - eta
-      xwx <- colSums(w * X^2)
-    }
-    sigma2 <- if (!is.null(fam) && fam$fixes_noise) 1 else
-      1 / stats::rgamma(1, p$noise_shape + n / 2,
-                        rate = p$noise_rate + sum(w * r^2) / 2)
-    # intercept
-    prec <- sum(w) / sigma2 + 1 / p$intercept_var
-    r <- r + a
-    m <- (sum(w * r) / sigma2 + p$intercept_mean / p$intercept_var) / prec
-    a <- m + stats::rnorm(1) / sqrt(prec)
-    r <- r - a
-    # covariates, jointly
-    if (length(free)) {
-      Z <- X[, free, drop = FALSE]
-      r <- r + drop(Z %*% b[free])
-      Q <- crossprod(Z * sqrt(w)) / sigma2 + diag(1 / coef_var, length(free))
-      R <- chol(Q)
-      m <- backsolve(R, forwardsolve(t(R), crossprod(Z, w * r) / sigma2))
-      b[free] <- drop(m) + backsolve(R, stats::rnorm(length(free)))
-      r <- r - drop(Z %*% b[free])
-    }
-    # constrained coefficients: zero, or positive from the truncated slab
-    for (j in which(term > 0L)) {
-      k <- term[j]
-      xj <- X[, j]
-      r <- r + xj * b[j]
-      prec <- xwx[j] / sigma2 + 1 / tau2[k]
-      lin <- sum(w * xj * r) / sigma2
-      mu <- lin / prec
-      log_bf <- log(2) - 0.5 * log(tau2[k] * prec) + lin^2 / (2 * prec) +
-        stats::pnorm(mu * sqrt(prec), log.p = TRUE)
-      p_nonzero <- 1 / (1 + pz[k] / (1 - pz[k]) * exp(-log_bf))
-      b[j] <- if (stats::runif(1) < p_nonzero)
-        mu + rtnorm_positive(-mu * sqrt(prec)) / sqrt(prec) else 0
-      r <- r - xj * b[j]
-    }
-    for (k in seq_len(K)) {
-      bk <- b[term == k]
-      on <- bk > 0
-      tau2[k] <- 1 / stats::rgamma(1, per(p$slab_shape, k) + sum(on) / 2,
-                                   rate = per(p$slab_rate, k) + sum(bk[on]^2) / 2)
-      pz[k] <- stats::rbeta(1, per(p$zero_prob_a, k) + sum(!on),
-                            per(p$zero_prob_b, k) + sum(on))
-    }
-    if (it %% thin == 0L && it > burnin) {
-      s <- s + 1L
-      out$intercept[s] <- a
-      out$coef[s, ] <- b
-      out$zero_flags[s, ] <- as.integer(term > 0L & b == 0)
-      out$slab_var[s, ] <- tau2
-      out$zero_prob[s, ] <- pz
-      out$noise_var[s] <- sigma2
-      out$deviance[s] <- if (is.null(fam))
-        sum(log(2 * pi * sigma2 / w) + w * r^2 / sigma2)
-      else family_deviance(fam, a + drop(X %*% b), sigma2)
-      if (!is.null(fam)) out$df[s] <- fam$df
+  args <- engine_args(model, init)
+  schedule <- c(check_engine_count(n_iter, "n_iter", 0),
+                check_engine_count(thin, "thin", 1),
+                check_engine_count(burnin, "burnin", -.Machine$integer.max))
+  .Call(C_monofit_engine, args$model, schedule, args$init)
+}
+
+check_engine_count <- function(x, name, min) {
+  if (!is.numeric(x) || length(x) != 1 || is.na(x) || x != round(x) ||
+      x < min || x > .Machine$integer.max)
+    stop(sprintf("%s: must be one whole number of at least %d", name, min),
+         call. = FALSE)
+  as.integer(x)
+}
+
+engine_stop <- function(...) stop(sprintf(...), call. = FALSE)
+
+# A double vector of the given length (a single value recycled when
+# `recycle`), finite, and above `lower` when given.
+engine_reals <- function(x, name, len, recycle = FALSE, lower = NULL,
+                         strict = TRUE) {
+  if (!is.numeric(x) || !(length(x) == len || (recycle && length(x) == 1)))
+    engine_stop("%s: must be a number vector of length %s", name,
+                if (recycle && len != 1) paste("1 or", len) else len)
+  x <- rep_len(as.double(x), len)
+  if (any(!is.finite(x))) engine_stop("%s: must be finite", name)
+  if (!is.null(lower) && any(if (strict) x <= lower else x < lower))
+    engine_stop("%s: must be %s %g", name, if (strict) "above" else "at least",
+                lower)
+  x
+}
+
+engine_families <- c(gaussian = 0L, student = 1L, probit = 2L, logit = 3L,
+                     negbin = 4L)
+
+# model$family's fields for the .Call. The family step trusts the response
+# to lie in its family's support (successes 0..trials, whole counts) and
+# its trials and size to be whole numbers, so that is checked here.
+engine_family_args <- function(fam, y, n) {
+  whole <- function(v) all(v == round(v))
+  name <- fam$name
+  out <- list(kind = engine_families[[name]], trials = NULL, df = 0,
+              sample_df = FALSE, df_a = 0, df_b = 0, size = 0, offset = NULL)
+  if (!is.null(fam$offset))
+    out$offset <- engine_reals(fam$offset, "model$family$offset", n,
+                               recycle = TRUE)
+  if (name == "student") {
+    out$df <- engine_reals(fam$df, "model$family$df", 1, lower = 0)
+    out$sample_df <- isTRUE(fam$sample_df)
+    if (out$sample_df) {
+      ab <- engine_reals(fam$df_prior, "model$family$df_prior", 2, lower = 0)
+      out$df_a <- ab[1]
+      out$df_b <- ab[2]
     }
   }
-  out$state <- list(intercept = a, coef = b, slab_var = tau2, zero_prob = pz,
-                    noise_var = sigma2,
-                    zero_flags = as.integer(term > 0L & b == 0))
+  if (name %in% c("probit", "logit")) {
+    trials <- if (is.null(fam$trials)) rep(1, n)
+              else engine_reals(fam$trials, "model$family$trials", n, lower = 0)
+    if (!whole(trials) || any(trials > .Machine$integer.max))
+      engine_stop("model$family$trials: must be whole numbers of at least 1")
+    if (!whole(y) || any(y < 0 | y > trials))
+      engine_stop("model$y: must be whole numbers of successes in 0..trials")
+    out$trials <- trials
+  }
+  if (name == "negbin") {
+    out$size <- engine_reals(fam$size, "model$family$size", 1, lower = 0)
+    if (!whole(out$size) || out$size > 1e6)
+      engine_stop("model$family$size: must be a whole number from 1 to 1e6")
+    if (!whole(y) || any(y < 0) || any(y + out$size > .Machine$integer.max))
+      engine_stop("model$y: must be whole counts of at least 0")
+  }
   out
 }
 
-# The family of model$family other than the Gaussian, for family_step():
-# its kind, data and the state of df. NULL for the Gaussian.
-family_state <- function(family, y, w, init) {
-  if (is.null(family) || family$name == "gaussian") return(NULL)
-  n <- length(y)
-  list(kind = match(family$name, c("gaussian", "student", "probit", "logit",
-                                   "negbin")) - 1L,
-       name = family$name, y = y, prior_w = w,
-       trials = if (is.null(family$trials)) rep(1, n) else family$trials,
-       offset = if (is.null(family$offset)) rep(0, n) else family$offset,
-       df = if (is.null(family$df)) 4 else family$df,
-       sample_df = isTRUE(family$sample_df),
-       df_prior = if (is.null(family$df_prior)) c(2, 0.1) else family$df_prior,
-       size = if (is.null(family$size)) 1 else family$size,
-       fixes_noise = family$name %in% c("probit", "logit", "negbin"))
-}
-
-# One family step through the library's (family.cpp): the latent variables
-# given eta and sigma2, and the working response z (offset taken out) and
-# weights w; df updated when sampled.
-family_step <- function(fam, eta, sigma2) {
-  n <- length(eta)
-  out <- .C(C_family_step_draws, fam$kind, n, as.double(fam$y),
-            as.double(fam$trials), as.double(fam$prior_w),
-            as.double(eta + fam$offset), as.double(sigma2),
-            df = as.double(fam$df), as.integer(fam$sample_df),
-            as.double(fam$df_prior), as.double(fam$size), z = double(n),
-            w = double(n), latent = double(n), deviance = double(1))
-  fam$z <- out$z - fam$offset
-  fam$w <- out$w
-  fam$latent <- out$latent
-  fam$df <- out$df
-  fam
-}
-
-# -2 log-likelihood of the family's data at eta (offset added), sigma2.
-family_deviance <- function(fam, eta, sigma2) {
-  e <- eta + fam$offset
-  y <- fam$y
-  ll <- switch(fam$name,
-    student = stats::dt((y - e) * sqrt(fam$prior_w / sigma2), fam$df, log = TRUE) +
-      0.5 * log(fam$prior_w / sigma2),
-    probit = stats::dbinom(y, fam$trials, stats::pnorm(e), log = TRUE),
-    logit = stats::dbinom(y, fam$trials, stats::plogis(e), log = TRUE),
-    negbin = stats::dnbinom(y, size = fam$size, mu = fam$size * exp(e), log = TRUE))
-  -2 * sum(ll)
-}
-
-# A draw of z ~ N(0, 1) restricted to z > lower: by inversion while the
-# tail's mass is large enough to invert accurately, else by exponential
-# proposals.
-rtnorm_positive <- function(lower) {
-  if (lower < 5) {
-    q <- stats::pnorm(lower, lower.tail = FALSE)
-    return(stats::qnorm(stats::runif(1) * q, lower.tail = FALSE))
+# The fields of the .Call, checked and coerced: nothing reaches the native
+# code unchecked.
+engine_args <- function(model, init) {
+  if (!is.list(model)) engine_stop("model: must be a list")
+  X <- model$X
+  if (!is.matrix(X) || !is.numeric(X))
+    engine_stop("model$X: must be a numeric matrix")
+  n <- nrow(X)
+  P <- ncol(X)
+  if (n < 1) engine_stop("model$X: has no row")
+  storage.mode(X) <- "double"
+  if (any(!is.finite(X))) engine_stop("model$X: must be finite")
+  y <- engine_reals(model$y, "model$y", n)
+  w <- model$weights
+  if (!is.null(w)) w <- engine_reals(w, "model$weights", n, lower = 0)
+  K <- model$K
+  if (!is.numeric(K) || length(K) != 1 || is.na(K) || K < 0 || K != round(K))
+    engine_stop("model$K: must be a whole number, 0 or more")
+  K <- as.integer(K)
+  term <- model$term
+  if (!is.numeric(term) || length(term) != P || anyNA(term) ||
+      any(term != round(term)) || any(term < 0 | term > K))
+    engine_stop("model$term: must be %d whole numbers in 0..%d", P, K)
+  term <- as.integer(term)
+  for (k in seq_len(K)) {
+    at <- which(term == k)
+    if (length(at) > 1 && any(diff(at) != 1))
+      engine_stop("model$term: the columns of term %d must be consecutive", k)
   }
-  rate <- (lower + sqrt(lower^2 + 4)) / 2
-  repeat {
-    z <- lower + stats::rexp(1, rate)
-    if (stats::runif(1) <= exp(-(z - rate)^2 / 2)) return(z)
+  U <- sum(term == 0L)
+  pr <- model$prior
+  if (!is.list(pr)) engine_stop("model$prior: must be a list")
+  one <- function(f, lower = NULL)
+    engine_reals(pr[[f]], paste0("model$prior$", f), 1, lower = lower)
+  perk <- function(f)
+    engine_reals(pr[[f]], paste0("model$prior$", f), K, recycle = TRUE,
+                 lower = 0)
+  coef_var <- rep(1, P)
+  if (U > 0)
+    coef_var[term == 0L] <- engine_reals(pr$coef_var, "model$prior$coef_var",
+                                         U, recycle = TRUE, lower = 0)
+  fam <- model$family
+  if (is.null(fam)) fam <- list(name = "gaussian")
+  if (!is.list(fam) || !is.character(fam$name) || length(fam$name) != 1 ||
+      !fam$name %in% names(engine_families))
+    engine_stop("model$family: name must be one of %s",
+                paste(names(engine_families), collapse = ", "))
+  moves <- model$moves
+  if (!is.null(moves) && !is.list(moves)) engine_stop("model$moves: must be a list")
+  flag <- function(x, name, default) {
+    if (is.null(x)) return(default)
+    if (!is.logical(x) || length(x) != 1 || is.na(x))
+      engine_stop("%s: must be TRUE or FALSE", name)
+    x
   }
+  sweep <- model$sweep
+  if (is.null(sweep)) sweep <- "sufficient"
+  if (!is.character(sweep) || length(sweep) != 1 ||
+      !sweep %in% c("sufficient", "residual"))
+    engine_stop("model$sweep: must be \"sufficient\" or \"residual\"")
+  if (!is.list(init)) engine_stop("init: must be a list")
+  coef <- engine_reals(init$coef, "init$coef", P)
+  if (any(coef[term > 0L] < 0))
+    engine_stop("init$coef: must be 0 or more on constrained columns")
+  args_model <- list(
+    y = y, X = X, weights = w, term = term, K = K,
+    intercept_mean = one("intercept_mean"),
+    intercept_var = one("intercept_var", 0),
+    noise_shape = one("noise_shape", 0), noise_rate = one("noise_rate", 0),
+    slab_shape = perk("slab_shape"), slab_rate = perk("slab_rate"),
+    zero_prob_a = perk("zero_prob_a"), zero_prob_b = perk("zero_prob_b"),
+    coef_var = coef_var,
+    pair = flag(moves$pair, "model$moves$pair", TRUE),
+    broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
+    residual = sweep == "residual",
+    family = engine_family_args(fam, y, n))
+  zp <- engine_reals(init$zero_prob, "init$zero_prob", K, recycle = TRUE)
+  if (any(zp < 0 | zp > 1)) engine_stop("init$zero_prob: must be in [0, 1]")
+  args_init <- list(
+    intercept = engine_reals(init$intercept, "init$intercept", 1),
+    noise_var = if (is.null(init$noise_var)) 1
+                else engine_reals(init$noise_var, "init$noise_var", 1,
+                                  lower = 0),
+    coef = coef,
+    slab_var = engine_reals(init$slab_var, "init$slab_var", K, recycle = TRUE,
+                            lower = 0),
+    zero_prob = zp)
+  list(model = args_model, init = args_init)
 }

@@ -1,8 +1,10 @@
-// Registration of the native routines: isogibbs and isogibbs_fast for .C,
-// and every utility as a C-callable for other packages (see
-// inst/include/monofit.h).
+// Registration of the native routines: isogibbs (and two test entries) for
+// .C, monofit_engine for .Call, and every utility as a C-callable for other packages (see
+// inst/include/monofit.h). The shared object is built with hidden
+// visibility; these and R_init_monofit are the names it exports.
 #include <R.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 #include <Rinternals.h>
 
 #include "arrays/arrays.h"
@@ -11,33 +13,36 @@
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
-static R_NativePrimitiveArgType isogibbs_types[28] = {
+static R_NativePrimitiveArgType isogibbs_types[] = {
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
 
-static R_NativePrimitiveArgType rpg_types[4] = {INTSXP, INTSXP, REALSXP,
-                                                REALSXP};
-
-static R_NativePrimitiveArgType family_types[15] = {
+// The test entries of the Polya-Gamma draw and of one family step.
+static R_NativePrimitiveArgType rpg_types[] = {INTSXP, INTSXP, REALSXP,
+                                               REALSXP};
+static R_NativePrimitiveArgType family_types[] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP};
 
-// isogibbs_fast takes the same 28 arguments.
+#define C_DEF(name, types) \
+  { #name, (DL_FUNC)&name, sizeof(types) / sizeof(types[0]), types }
+
 static const R_CMethodDef c_methods[] = {
-    {"isogibbs", (DL_FUNC)&isogibbs, 28, isogibbs_types},
-    {"isogibbs_fast", (DL_FUNC)&isogibbs_fast, 28, isogibbs_types},
-    {"rpg_draws", (DL_FUNC)&rpg_draws, 4, rpg_types},
-    {"family_step_draws", (DL_FUNC)&family_step_draws, 15, family_types},
+    C_DEF(isogibbs, isogibbs_types), C_DEF(rpg_draws, rpg_types),
+    C_DEF(family_step_draws, family_types),
     {NULL, NULL, 0, NULL}};
+
+static const R_CallMethodDef call_methods[] = {
+    {"monofit_engine", (DL_FUNC)&monofit_engine, 3}, {NULL, NULL, 0}};
 
 static void callable(const char *name, DL_FUNC f) {
   R_RegisterCCallable("monofit", name, f);
 }
 
-extern "C" void R_init_monofit(DllInfo *dll) {
-  R_registerRoutines(dll, c_methods, NULL, NULL, NULL);
+extern "C" attribute_visible void R_init_monofit(DllInfo *dll) {
+  R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 
   callable("rtnorm", (DL_FUNC)&rtnorm);
