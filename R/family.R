@@ -204,38 +204,61 @@ family_fit <- function(fit, model) {
     fit$y <- model$y / model$trials
   }
   off <- if (is.null(model$offset)) 0 else model$offset
-  fit$linear.predictors <- eta_summary(fit, fit$design, off)[, "fit"]
-  fit$fitted.values <- eta_summary(fit, fit$design, off, "response")[, "fit"]
+  fit$linear.predictors <- curve_mean(fit, fit$design) + off
+  fit$fitted.values <- predict_rows(fit, fit$design, "none", 0.95, off,
+                                    scale = "response")
   fit$residuals <- fit$y - fit$fitted.values
   fit
 }
 
-# Posterior summaries of the linear predictor at the rows of X (plus
-# offset), on the link scale or the response scale: the mean and, with
-# `probs`, quantiles (columns fit, lwr, upr). Quantiles on the response
-# scale are the link's quantiles mapped through the inverse link, which is
-# monotone; the mean is that of the mapped draws. Formed a block of points
-# at a time, so that no draws x points matrix of a large n is held at once.
-eta_summary <- function(object, X, offset = 0, scale = c("link", "response"),
-                        probs = NULL) {
-  scale <- match.arg(scale)
+# -2 log-likelihood at the posterior mean of the linear predictor (and of
+# sigma^2 and df), for DIC and logLik().
+family_deviance_at_mean <- function(object) {
+  keep <- object$keep %||% TRUE
+  eta <- matrix(object$linear.predictors[keep], 1L)
   d <- object$draws
-  inv <- if (scale == "link") identity else fit_family(object)$linkinv
-  offset <- rep_len(offset, nrow(X))
-  out <- matrix(NA_real_, nrow(X), 1 + length(probs))
-  colnames(out) <- c("fit", c("lwr", "upr")[seq_along(probs)])
-  ok <- which(rowSums(!is.finite(X)) == 0)
-  block <- max(1L, floor(2e6 / length(d$alpha)))
-  for (b in seq_len(ceiling(length(ok) / block))) {
-    i <- ok[((b - 1) * block + 1):min(b * block, length(ok))]
-    eta <- d$alpha + d$coef %*% t(X[i, , drop = FALSE])
-    eta <- sweep(eta, 2L, offset[i], "+")
-    out[i, 1] <- colMeans(inv(eta))
-    if (length(probs))
-      out[i, -1] <- t(inv(apply(eta, 2, stats::quantile, probs = probs,
-                                names = FALSE)))
-  }
-  out
+  point <- list(draws = list(sigma = sqrt(mean(d$sigma^2)),
+                             df = if (!is.null(d$df)) mean(d$df)),
+                trials = object$trials[keep])
+  y <- object$y[keep]
+  if (!is.null(object$trials)) attr(y, "trials") <- object$trials[keep]
+  -2 * sum(object$family$log_lik(y, eta, point, 1L))
+}
+
+# "Family: binomial (logit link)", with df or size where the family has one.
+family_label <- function(fam) {
+  extra <- switch(fam$kind,
+    student = if (is.null(fam$df)) "; df sampled" else sprintf("; df = %g", fam$df),
+    negbin = sprintf("; size = %g", fam$size), "")
+  sprintf("Family: %s (%s link%s)", fam$name, fam$link, extra)
+}
+
+# ", sigma 0.31, df 4.2": the posterior means of the family's parameters.
+family_estimates <- function(d) {
+  f <- function(nm, v) if (is.null(v)) "" else
+    sprintf(", %s %s", nm, format(mean(v), digits = 4))
+  paste0(f("sigma", d$sigma), f("df", d$df))
+}
+
+# Residuals of a family's fit, as glm defines them, at the posterior mean
+# of the response's mean mu (and of the linear predictor for "working"):
+# response y - mu; working (y - mu) / (dmu/deta); pearson (y - mu) /
+# sqrt(V(mu) / m); deviance sign(y - mu) sqrt(m d(y, mu)), with m the
+# trials of a binomial proportion (else the prior weight) and d the
+# family's unit deviance.
+family_residuals <- function(object, type) {
+  fam <- object$family
+  y <- object$y
+  mu <- object$fitted.values
+  m <- object$trials %||% object$weights %||% rep(1, length(y))
+  eta <- object$linear.predictors
+  switch(type,
+    response = y - mu,
+    working = (y - mu) / switch(fam$link, identity = 1,
+                                probit = stats::dnorm(eta),
+                                logit = stats::dlogis(eta), log = exp(eta)),
+    pearson = (y - mu) / sqrt(fam$variance(mu, object) / m),
+    deviance = sign(y - mu) * sqrt(pmax(m * fam$unit_dev(y, mu, object), 0)))
 }
 
 # The fitted family: inverse link, log density, random draws, variance and

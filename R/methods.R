@@ -163,12 +163,18 @@ predict.monofit <- function(object, newdata,
 predict_at <- function(object, x, interval, level)
   predict_rows(object, design_at(object, x), interval, level)
 
-# predict() at the rows of a design X (NA rows give NA), plus an offset. The
-# draws of the curve are formed a block of points at a time, so that a long
-# newdata never needs draws x points values at once.
-predict_rows <- function(object, X, interval, level, offset = 0) {
-  fit <- curve_mean(object, X) + offset
-  if (interval == "none") return(fit)
+# predict() at the rows of a design X (NA rows give NA), plus an offset, on
+# the link scale or (scale = "response") through the family's inverse link:
+# there the fit is the posterior mean of the mapped draws, and the credible
+# bounds are the link's quantiles mapped, which the monotone inverse link
+# keeps. The draws of the curve are formed a block of points at a time, so
+# that a long newdata never needs draws x points values at once.
+predict_rows <- function(object, X, interval, level, offset = 0,
+                         scale = "link") {
+  link <- scale == "link"
+  if (link && interval == "none") return(curve_mean(object, X) + offset)
+  inv <- if (link) identity else fit_family(object)$linkinv
+  fit <- if (link) curve_mean(object, X) + offset else rep(NA_real_, nrow(X))
   lwr <- upr <- rep(NA_real_, nrow(X))
   probs <- c((1 - level) / 2, (1 + level) / 2)
   ok <- which(rowSums(!is.finite(X)) == 0)
@@ -177,13 +183,16 @@ predict_rows <- function(object, X, interval, level, offset = 0) {
   for (b in seq_len(ceiling(length(ok) / block))) {
     i <- ok[((b - 1) * block + 1):min(b * block, length(ok))]
     mu <- sweep(curve_draws(object, X[i, , drop = FALSE]), 2L, offset[i], "+")
+    if (!link) fit[i] <- colMeans(inv(mu))
+    if (interval == "none") next
     q <- if (interval == "credible")
-      apply(mu, 2, stats::quantile, probs = probs, names = FALSE)
+      inv(apply(mu, 2, stats::quantile, probs = probs, names = FALSE))
     else rbind(mixture_quantile(mu, object$draws$sigma, probs[1]),
                mixture_quantile(mu, object$draws$sigma, probs[2]))
     lwr[i] <- q[1, ]
     upr[i] <- q[2, ]
   }
+  if (interval == "none") return(fit)
   cbind(fit = fit, lwr = lwr, upr = upr)
 }
 
@@ -218,6 +227,7 @@ mixture_quantile <- function(mu, sigma, p) {
 # Deviance at the posterior mean of alpha, beta and sigma^2, over the rows
 # the fit used (observation i has variance sigma^2 / w_i).
 deviance_at_mean <- function(object) {
+  if (!is.null(object$family)) return(family_deviance_at_mean(object))
   sigma2 <- mean(object$draws$sigma^2)
   keep <- object$keep %||% TRUE
   w <- if (is.null(object$weights)) 1 else object$weights[keep]

@@ -46,8 +46,9 @@ print.monofit_model <- function(x, ...) {
   cat("Additive shape-constrained regression:", deparse_formula(x), "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
               s$draws))
-  cat(sprintf("intercept %s, sigma %s\n", format(mean(x$draws$alpha), digits = 4),
-              format(mean(x$draws$sigma), digits = 4)))
+  if (!is.null(x$family)) cat(family_label(x$family), "\n")
+  cat(sprintf("intercept %s%s\n", format(mean(x$draws$alpha), digits = 4),
+              family_estimates(x$draws)))
   for (k in seq_along(x$mono))
     cat(sprintf("%s: %s; P(constant) %s\n", names(x$mono)[k],
                 term_kind(x$mono[[k]]),
@@ -123,7 +124,9 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
       rhat = chain_rhat(v, d$chain), ess = chain_ess(v, d$chain))
   }
   free <- object$term == 0L
-  par <- rbind("(Intercept)" = describe(d$alpha), sigma = describe(d$sigma))
+  par <- rbind("(Intercept)" = describe(d$alpha),
+               sigma = if (!is.null(d$sigma)) describe(d$sigma),
+               df = if (!is.null(d$df)) describe(d$df))
   if (any(free)) {
     cf <- t(apply(d$coef[, free, drop = FALSE], 2L, describe))
     rownames(cf) <- colnames(d$coef)[free]
@@ -142,6 +145,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
   })
   names(terms) <- names(object$mono)
   out <- list(call = object$call, formula = deparse_formula(object),
+              family = family_label(fit_family(object)),
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, terms = terms, dic = DIC(object))
   class(out) <- "summary.monofit_model"
@@ -153,6 +157,7 @@ print.summary.monofit_model <- function(x, digits = 4, ...) {
   cat("Additive shape-constrained regression:", x$formula, "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d, method %s\n",
               x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed, s$method))
+  cat(x$family, "\n")
   pct <- paste0(format(100 * c((1 - x$level) / 2, (1 + x$level) / 2)), "%")
   show <- function(m) {
     m <- as.data.frame(m)
@@ -193,27 +198,40 @@ print.summary.monofit_model <- function(x, digits = 4, ...) {
 nobs.monofit_model <- function(object, ...) sum(object$keep)
 
 # "response" (and "working"): y less the fit; "pearson" and "deviance": the
-# same times the square root of the weight, as for lm.
+# same times the square root of the weight, as for lm. A family other than
+# the Gaussian has its own (family_residuals()).
 residuals.monofit_model <- function(object,
                                     type = c("response", "working", "pearson",
                                              "deviance"), ...) {
   type <- check_choice(type, "type", c("response", "working", "pearson", "deviance"))
+  if (!is.null(object$family))
+    return(stats::naresid(object$na.action, family_residuals(object, type)))
   r <- object$residuals
   if (type %in% c("pearson", "deviance") && !is.null(object$weights))
     r <- r * sqrt(object$weights)
   stats::naresid(object$na.action, r)
 }
 
+# type: "link" (the linear predictor, as predict.glm's default) or
+# "response" (its inverse link); the two are the same for gaussian() and
+# student(). Prediction intervals are those of Gaussian noise.
 predict.monofit_model <- function(object, newdata,
                                   interval = c("none", "credible", "prediction"),
-                                  level = 0.95, ...) {
+                                  level = 0.95, type = c("link", "response"),
+                                  ...) {
   interval <- check_choice(interval, "interval", c("none", "credible", "prediction"))
+  type <- check_choice(type, "type", c("link", "response"))
   level <- check_level(level)
+  fam <- fit_family(object)
+  if (interval == "prediction" && fam$kind != "gaussian")
+    arg_error("interval", "\"prediction\" intervals are for gaussian() fits; for the %s family draw new observations with posterior_predict()",
+              fam$name)
+  if (fam$link == "identity") type <- "link"
   at <- model_design_at(object, if (!missing(newdata)) newdata)
-  if (missing(newdata) || is.null(newdata)) {
-    if (interval == "none") return(object$fitted.values)
-  }
-  predict_rows(object, at$X, interval, level, offset = at$offset)
+  if ((missing(newdata) || is.null(newdata)) && interval == "none")
+    return(if (type == "link" && !is.null(object$linear.predictors))
+      object$linear.predictors else object$fitted.values)
+  predict_rows(object, at$X, interval, level, offset = at$offset, scale = type)
 }
 
 # plot(): with one term and nothing else, the fitted curve against x with the

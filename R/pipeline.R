@@ -324,7 +324,7 @@ new_fit <- function(model, design, scaling, method, opts, S, draws, runs) {
     fit$fitted.values <- curve_mean(fit, design$X)
   } else {
     mono <- lapply(model$mono, function(t)
-      list(label = t$label, var = t$var, column = t$column, plain = t$plain,
+      list(label = t$label, var = t$var, column = t$column %||% t$var, plain = t$plain,
            direction = t$opts$direction, shape = t$opts$shape,
            spec = design$specs[[t$index]], cols = which(design$term == t$index),
            x = t$x))
