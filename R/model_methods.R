@@ -273,13 +273,26 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
   xs <- t$x[x$keep]
   g <- sort(unique(c(seq(min(xs), max(xs), length.out = grid), xs)))
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  # alone: the curve alpha + f(x) itself; else the centred partial effect
-  f <- if (alone) curve_draws(x, basis_matrix(t$spec, g)) else partial_draws(x, k, g)
+  # alone: the curve alpha + f(x) itself, on the response scale; else the
+  # centred partial effect on the link scale, with partial residuals from
+  # the working residuals
+  fam <- fit_family(x)
+  f <- if (alone) fam$linkinv(curve_draws(x, basis_matrix(t$spec, g)))
+       else partial_draws(x, k, g)
   band <- cbind(fit = colMeans(f), t(apply(f, 2L, stats::quantile, probs = probs,
                                            names = FALSE)))
   colnames(band) <- c("fit", "lwr", "upr")
+  size <- 1
   pts <- if (alone) x$y[x$keep] else
-    (x$residuals[x$keep] + colMeans(partial_draws(x, k, xs)))
+    ((if (is.null(x$family)) x$residuals else family_residuals(x, "working"))[x$keep] +
+       colMeans(partial_draws(x, k, xs)))
+  if (alone && !is.null(x$trials)) {
+    # binomial: the observed proportion at each x, sized by its trials
+    n <- tapply(x$trials, xs, sum)
+    pts <- tapply(x$y * x$trials, xs, sum) / n
+    xs <- as.double(names(n))
+    size <- sqrt(n / max(n)) * 3
+  }
   ylab <- ylab %||% if (alone) x$names[["y"]] else paste("partial effect of", t$var)
   ylim <- range(band[, 2:3], if (residuals || alone) pts)
   graphics::plot(xs, pts, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
@@ -295,7 +308,7 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
   graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
                     col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
   if (residuals || alone)
-    graphics::points(xs, pts, pch = 19, cex = 0.5,
+    graphics::points(xs, pts, pch = 19, cex = 0.5 * size,
                      col = grDevices::adjustcolor("black", if (alone) 1 else 0.4))
   graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
   list(curve = data.frame(x = g, band), stretches = gaps)

@@ -39,13 +39,13 @@ for (name in c("student", "negbin")) {
 cat("\nHeld-out log score per observation, binary data (higher is better)\n")
 reps <- if (quick) 5 else 40
 ls <- t(vapply(seq_len(reps), function(r) heldout_log_scores(seed = r), numeric(2)))
-for (truth in c("smooth", "step")) NULL
+
 cat(sprintf("%d simulated truths, n = 200 train / 2000 test: monofit %.4f, PAVA %.4f; monofit better in %d of %d\n",
             reps, mean(ls[, "monofit"]), mean(ls[, "pava"]),
             sum(ls[, "monofit"] >= ls[, "pava"]), reps))
 
 ## 3. Speed ----------------------------------------------------------------------
 
-cat("\nSweeps per second at n = 10000, M = 30 (ratio = Gaussian / family)\n")
+cat("\nSweeps per second at n = 10000, M = 30; cost per sweep against the Gaussian\n")
 sp <- family_speed(n = 10000, M = 30)
 print(format(sp, digits = 3), row.names = FALSE)

@@ -108,3 +108,61 @@ compare_with_jags <- function(d, iter, seed) {
   out$z <- (out$engine - out$jags) / sqrt(out$engine_mcse^2 + out$jags_mcse^2)
   out
 }
+
+# One simulated monotone truth (seed odd: a smooth logistic rise; even: a
+# step), 200 training and 2000 test 0/1 outcomes; the held-out log score per
+# observation, mean(y log p + (1 - y) log(1 - p)), of monofit's posterior
+# mean probability and of isotonic regression of the outcome on x (pooled
+# adjacent violators, stats::isoreg; a step function between the sorted
+# training x), whose 0 and 1 are moved to 1/n and 1 - 1/n so that the score
+# stays finite.
+heldout_log_scores <- function(seed, n = 200, n_test = 2000, iter = 2000) {
+  set.seed(seed)
+  p <- if (seed %% 2 == 1) function(x) 0.1 + 0.8 * plogis((x - 0.5) / 0.12)
+       else function(x) ifelse(x < 0.4, 0.2, 0.7)
+  x <- runif(n)
+  y <- rbinom(n, 1, p(x))
+  xt <- runif(n_test)
+  yt <- rbinom(n_test, 1, p(xt))
+  fit <- monofit::monofit(y ~ x, family = binomial(), iter = iter, chains = 2,
+                          progress = FALSE, seed = seed)
+  p_mono <- predict(fit, data.frame(x = xt), type = "response")
+  iso <- stats::isoreg(x, y)
+  step <- stats::approxfun(sort(x), iso$yf, method = "constant", rule = 2,
+                           ties = "ordered")
+  p_iso <- pmin(pmax(step(xt), 1 / n), 1 - 1 / n)
+  score <- function(q) mean(yt * log(q) + (1 - yt) * log(1 - q))
+  c(monofit = score(p_mono), pava = score(p_iso))
+}
+
+# Sweeps per second of the engine at n observations and one monotone term of
+# M columns: the Gaussian on its sufficient statistics (a sweep touches no
+# observation), the Gaussian on the running residual (the per-observation
+# sweep every family with latent variables needs), and probit and logit 0/1
+# outcomes of the same design; each timed by sweeps_per_sec()
+# (bench/common.R), with its cost per sweep against each Gaussian.
+family_speed <- function(n = 10000, M = 30) {
+  set.seed(1)
+  x <- runif(n)
+  X <- monofit:::basis_matrix(monofit:::basis_spec(x, "ispline", M), x)
+  X <- sweep(unname(X), 2, colMeans(X))
+  p <- plogis(4 * (x - 0.5))
+  yg <- as.double(scale(2 * p + rnorm(n, sd = 0.3)))
+  yb <- as.double(rbinom(n, 1, p))
+  runs <- list(
+    "gaussian, sufficient statistics" = list(y = yg),
+    "gaussian, running residual" = list(y = yg, sweep = "residual"),
+    probit = list(y = yb, family = list(name = "probit")),
+    logit = list(y = yb, family = list(name = "logit")))
+  prior <- c(unclass(monofit::monofit_prior()), list(coef_var = 1))
+  init <- list(intercept = 0, coef = rep(0.1, M), slab_var = 1, zero_prob = 0.5)
+  rate <- vapply(runs, function(r) {
+    model <- c(list(X = X, weights = NULL, term = rep(1L, M), K = 1L,
+                    prior = prior), r)
+    sweeps_per_sec(function(k) invisible(utils::capture.output(
+      engine(model, k, k, 0, init))))
+  }, 1)
+  data.frame(fit = names(runs), sweeps_per_sec = rate,
+             x_sufficient = rate[[1]] / rate, x_residual = rate[[2]] / rate,
+             row.names = NULL)
+}

@@ -75,24 +75,34 @@ static double truncated_inv_gauss(double z) {
   return x;
 }
 
-/* log of q / p, the weights of the two parts of the proposal. */
-static double log_weight_ratio(double z) {
+/* p / (p + q), the weight of the right part of the proposal, with
+ *   p = pi / (2K) exp(-K t),
+ *   q = 2 [exp(-z) Phi((tz - 1)/sqrt t) + exp(z) Phi(-(tz + 1)/sqrt t)].
+ * Up to z = 30 every factor is a double well inside its range (exp(-K t)
+ * is then above 1e-130), and Phi by erfc costs a third of R's pnorm, which
+ * matters at one call per draw; beyond, the same in logs. */
+static double right_weight(double z) {
   const double t = trunc_t, rt = sqrt(t);
   const double K = M_PI * M_PI / 8 + 0.5 * z * z;
+  if (z < 30) {
+    const double p = M_PI / (2 * K) * exp(-K * t);
+    const double q = exp(-z) * erfc((1 - t * z) / (rt * M_SQRT2)) +
+                     exp(z) * erfc((t * z + 1) / (rt * M_SQRT2));
+    return p / (p + q);
+  }
   const double log_p = log(M_PI / (2 * K)) - K * t;
-  /* q = 2 [exp(-z) Phi((tz - 1)/sqrt t) + exp(z) Phi(-(tz + 1)/sqrt t)] */
   const double l1 = -z + Rf_pnorm5((t * z - 1) / rt, 0, 1, 1, 1);
   const double l2 = z + Rf_pnorm5(-(t * z + 1) / rt, 0, 1, 1, 1);
   const double hi = l1 > l2 ? l1 : l2, lo = l1 > l2 ? l2 : l1;
   const double log_q = M_LN2 + hi + log1p(exp(lo - hi));
-  return log_q - log_p;
+  return 1 / (1 + exp(log_q - log_p));
 }
 
 /* J*(1, z), z >= 0 and finite. */
 static double rjstar1(double z) {
   const double t = trunc_t;
   const double K = M_PI * M_PI / 8 + 0.5 * z * z;
-  const double p_right = 1 / (1 + exp(log_weight_ratio(z)));
+  const double p_right = right_weight(z);
   for (;;) {
     double x;
     if (Rf_runif(0, 1) < p_right)
