@@ -25,7 +25,7 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), ...)
+        method = c("exact", "fast"), family = gaussian(), ...)
 
 \method{monofit}{default}(x, y, direction = c("increasing", "decreasing"),
         basis = c("ispline", "bernstein", "step"),
@@ -35,7 +35,7 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), na.action, ...)
+        method = c("exact", "fast"), family = gaussian(), na.action, ...)
 }
 \arguments{
   \item{formula}{a formula \code{y ~ x} with one numeric response and one
@@ -102,6 +102,11 @@ monofit(x, ...)
     fixed order, or \code{"fast"}, a running-residual version that costs
     \eqn{O(nM)} instead of \eqn{O(nM^2)} per sweep; it samples the same
     posterior but its chains differ from the exact ones.}
+  \item{family}{the response's distribution: \code{gaussian()} (default),
+    \code{\link{student}()} for t errors, \code{binomial(link = "logit")}
+    or \code{"probit"} for 0/1 outcomes and successes out of trials, or
+    \code{\link{negbin}(size)} for counts (see \link{monofit_families}); a
+    family other than the Gaussian is fitted by the fast engine.}
 }
 \details{
 \code{y} is centred and divided by its standard deviation before the native
@@ -129,7 +134,8 @@ state of each chain (on the sampler's standardised, centred scale), \code{fitted
 \code{\link{summary.monofit}}, \code{\link{predict.monofit}},
 \code{\link{plot.monofit}}.
 }
-\seealso{\code{\link{monofit_prior}}, \code{\link{summary.monofit}},
+\seealso{\code{\link{monofit_prior}}, \link{monofit_families},
+  \code{\link{summary.monofit}},
   \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
   \code{\link{DIC}}, \code{\link{uptake}}.}
 \examples{
