@@ -8,7 +8,7 @@
 # jointly from their multivariate normal conditional; each constrained
 # coefficient in column order, exactly zero or positive; each term's slab
 # variance, then its zero probability.
-engine_run <- function(model, n_iter, thin, burnin, init) {
+reference_engine_run <- function(model, n_iter, thin, burnin, init) {
   y <- model$y
   X <- model$X
   n <- length(y)
@@ -26,7 +26,7 @@ engine_run <- function(model, n_iter, thin, burnin, init) {
   pz <- rep_len(init$zero_prob, K)
   r <- y - a - drop(X %*% b)
   xwx <- colSums(w * X^2)
-  S <- stored_draws(n_iter, thin, burnin)
+  S <- monofit:::stored_draws(n_iter, thin, burnin)
   out <- list(intercept = double(S), coef = matrix(0, S, P),
               zero_flags = matrix(0L, S, P), slab_var = matrix(0, S, K),
               zero_prob = matrix(0, S, K), noise_var = double(S),
