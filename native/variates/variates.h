@@ -12,18 +12,24 @@
 #ifndef MONOFIT_VARIATES_H
 #define MONOFIT_VARIATES_H
 
+#include <R_ext/Visibility.h>
+
+/* The library's exported names (the shared object hides the rest). */
 extern "C" {
-double rtnorm(double mean, double sd, double lower, double upper);
+attribute_visible double rtnorm(double mean, double sd, double lower,
+                                double upper);
 
-void rmvnorm(const double *mean, const double *factor, int n, double *z,
-             double *out);
-void rwish(int df, const double *factor, int n, double *z, double *x,
-           const double *mean, double *out);
+attribute_visible void rmvnorm(const double *mean, const double *factor, int n,
+                               double *z, double *out);
+attribute_visible void rwish(int df, const double *factor, int n, double *z,
+                             double *x, const double *mean, double *out);
 
-double quform(const double *x, const double *mat, int n);
-double biform(const double *x, double **mat, const double *y, int n);
-double dmvnorm(const double *x, const double *mean, const double *prec, int n,
-               double logdet, double *scratch, int give_log);
+attribute_visible double quform(const double *x, const double *mat, int n);
+attribute_visible double biform(const double *x, double **mat, const double *y,
+                                int n);
+attribute_visible double dmvnorm(const double *x, const double *mean,
+                                 const double *prec, int n, double logdet,
+                                 double *scratch, int give_log);
 }
 
 #endif
