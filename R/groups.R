@@ -153,8 +153,8 @@ check_at <- function(at, formula, data) {
     mf <- stats::model.frame(with_mono(formula, data), data,
                              na.action = stats::na.omit)
     tt <- attr(mf, "terms")
-    first <- attr(tt, "specials")$mono[1L]
-    x <- mf[[if (is.na(first)) 2L else first]]
+    first <- attr(tt, "specials")$mono
+    x <- mf[[if (length(first)) first[1L] else 2L]]
     if (!is.numeric(x)) stop("formula: the predictor must be numeric", call. = FALSE)
     return(unname(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE)))
   }

@@ -16,7 +16,7 @@ each stretch of \code{x}.
 \usage{
 monofit(x, ...)
 
-\method{monofit}{formula}(formula, data = NULL, subset, na.action,
+\method{monofit}{formula}(formula, data = NULL, subset, na.action, weights,
         direction = c("increasing", "decreasing"),
         basis = c("ispline", "bernstein", "step"),
         M = NULL, knots = NULL, boundary = NULL,
@@ -35,17 +35,30 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), family = gaussian(), na.action, ...)
+        method = c("exact", "fast"), family = gaussian(), na.action,
+        weights = NULL, ...)
 }
 \arguments{
   \item{formula}{a formula \code{y ~ x} with one numeric response and one
-    numeric predictor (a transformation such as \code{log(x)} is allowed).}
+    numeric predictor (a transformation such as \code{log(x)} is allowed):
+    one increasing monotone curve, whose options are this call's
+    \code{direction}, \code{basis}, \code{M}, \code{knots} and
+    \code{boundary}. Or a formula of \code{\link{mono}()} terms and
+    ordinary terms, such as \code{y ~ mono(x) + mono(u, "decreasing") + z +
+    f}: numeric covariates, factors (treatment contrasts, as in \code{lm}),
+    interactions among ordinary terms and \code{offset()}. The intercept is
+    always there.}
   \item{data, subset}{as in \code{\link[stats]{lm}}.}
   \item{na.action}{what to do with missing values (\code{NA} or \code{NaN})
     in \code{x} or \code{y}, as in \code{lm}: by default
     \code{getOption("na.action")}, usually \code{na.omit};
     \code{na.exclude} pads \code{fitted} and \code{residuals} with
     \code{NA}; \code{na.fail} stops. Infinite values are always an error.}
+  \item{weights}{prior weights, as in \code{lm}: observation \eqn{i} has
+    noise variance \eqn{\sigma^2 / w_i}. A zero weight leaves its row out of
+    the fit (\code{fitted()} and \code{residuals()} still have it); a
+    negative, infinite or non-numeric weight, weights of the wrong length or
+    all zero are an error. Missing weights are handled by \code{na.action}.}
   \item{x, y}{numeric vectors of equal length (default method).}
   \item{...}{not used: an unknown argument is an error.}
   \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}.
@@ -98,10 +111,14 @@ monofit(x, ...)
   \item{progress}{\code{TRUE} shows the native progress bar of each chain;
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
-  \item{method}{\code{"exact"} (default), the sampler whose sums follow a
-    fixed order, or \code{"fast"}, a running-residual version that costs
-    \eqn{O(nM)} instead of \eqn{O(nM^2)} per sweep; it samples the same
-    posterior but its chains differ from the exact ones.}
+  \item{method}{\code{"exact"}, the sampler whose sums follow a fixed
+    order, or \code{"fast"}, the fast engine. The exact sampler fits one
+    monotone curve: one \code{mono()} term (or \code{y ~ x}) of shape
+    \code{"monotone"}, with no covariate, weights or offset; for that model
+    it is the default. Every other model is fitted by the fast engine, by
+    default; asking for \code{"exact"} there is an error that says which
+    part of the model needs \code{method = "fast"}. Both sample the same
+    posterior where both apply, but their chains differ.}
   \item{family}{the response's distribution: \code{gaussian()} (default),
     \code{\link{student}()} for t errors, \code{binomial(link = "logit")}
     or \code{"probit"} for 0/1 outcomes and successes out of trials, or
@@ -116,6 +133,11 @@ rising in \code{x}, so the curve stays monotone), which keeps the intercept
 from trading off against the coefficients and makes the chains mix far
 better; the reported intercept \eqn{\alpha} is the value of the curve at the
 lower boundary of \code{x}. Beyond the boundary, predictions stay at the end values.
+
+With \code{mono()} terms, covariates, weights or an offset, \code{y} less
+the offset is standardised as above, each covariate column is centred and
+divided by its standard deviation, and each term's columns are centred; see
+\code{\link{mono}} for the bases, the priors and what is refused.
 
 Every argument is checked in R before the native sampler runs; a bad one
 stops with an error that names it. Among the checks: fewer than 3
@@ -133,9 +155,18 @@ scaling of \code{y}, the prior, the schedule, the stored draws on the scale of
 state of each chain (on the sampler's standardised, centred scale), \code{fitted.values} and \code{residuals}. See
 \code{\link{summary.monofit}}, \code{\link{predict.monofit}},
 \code{\link{plot.monofit}}.
+
+A fit of any other model (several terms, covariates, weights, an offset, a
+convex or concave shape) has class \code{c("monofit_model", "monofit")}: it
+holds \code{y}, \code{weights}, \code{offset}, \code{keep} (the rows with
+a positive weight), \code{mono} (per term: its variable, direction, shape,
+basis and columns), \code{covariates}, the design of every column
+(\code{design}; \code{term} says which term each column belongs to, 0 for
+a covariate) and the draws as above, with \code{slab_var} and
+\code{zero_prob} one column per term. See \code{\link{summary.monofit_model}}.
 }
-\seealso{\code{\link{monofit_prior}}, \link{monofit_families},
-  \code{\link{summary.monofit}},
+\seealso{\code{\link{mono}}, \code{\link{monofit_prior}},
+  \link{monofit_families}, \code{\link{summary.monofit}},
   \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
   \code{\link{DIC}}, \code{\link{uptake}}.}
 \examples{

@@ -13,6 +13,10 @@
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
+// R takes every routine as a DL_FUNC; the cast goes through void (*)(void),
+// which any function pointer converts to and from without a warning.
+#define ROUTINE(f) ((DL_FUNC)(void (*)(void))(f))
+
 static R_NativePrimitiveArgType isogibbs_types[] = {
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
@@ -27,15 +31,16 @@ static R_NativePrimitiveArgType family_types[] = {
     INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP};
 
 #define C_DEF(name, types) \
-  { #name, (DL_FUNC)&name, sizeof(types) / sizeof(types[0]), types }
+  { #name, ROUTINE(&name), sizeof(types) / sizeof(types[0]), types }
 
 static const R_CMethodDef c_methods[] = {
-    C_DEF(isogibbs, isogibbs_types), C_DEF(rpg_draws, rpg_types),
-    C_DEF(family_step_draws, family_types),
+    {"isogibbs", ROUTINE(&isogibbs),
+     sizeof(isogibbs_types) / sizeof(isogibbs_types[0]), isogibbs_types},
+    C_DEF(rpg_draws, rpg_types), C_DEF(family_step_draws, family_types),
     {NULL, NULL, 0, NULL}};
 
 static const R_CallMethodDef call_methods[] = {
-    {"monofit_engine", (DL_FUNC)&monofit_engine, 3}, {NULL, NULL, 0}};
+    {"monofit_engine", ROUTINE(&monofit_engine), 3}, {NULL, NULL, 0}};
 
 static void callable(const char *name, DL_FUNC f) {
   R_RegisterCCallable("monofit", name, f);
@@ -45,22 +50,22 @@ extern "C" attribute_visible void R_init_monofit(DllInfo *dll) {
   R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 
-  callable("rtnorm", (DL_FUNC)&rtnorm);
-  callable("rmvnorm", (DL_FUNC)&rmvnorm);
-  callable("rwish", (DL_FUNC)&rwish);
-  callable("quform", (DL_FUNC)&quform);
-  callable("biform", (DL_FUNC)&biform);
-  callable("dmvnorm", (DL_FUNC)&dmvnorm);
-  callable("R_Vector", (DL_FUNC)&R_Vector);
-  callable("R_VectorInit", (DL_FUNC)&R_VectorInit);
-  callable("R_Matrix", (DL_FUNC)&R_Matrix);
-  callable("R_MatrixInit", (DL_FUNC)&R_MatrixInit);
-  callable("R_Data2Matrix", (DL_FUNC)&R_Data2Matrix);
-  callable("R_Data2iMatrix", (DL_FUNC)&R_Data2iMatrix);
-  callable("ProgressBar", (DL_FUNC)&ProgressBar);
-  callable("Rprintvec", (DL_FUNC)&Rprintvec);
-  callable("Rprintmat", (DL_FUNC)&Rprintmat);
-  callable("RprintIvec", (DL_FUNC)&RprintIvec);
-  callable("RprintImat", (DL_FUNC)&RprintImat);
-  callable("RprintVecAsMat", (DL_FUNC)&RprintVecAsMat);
+  callable("rtnorm", ROUTINE(&rtnorm));
+  callable("rmvnorm", ROUTINE(&rmvnorm));
+  callable("rwish", ROUTINE(&rwish));
+  callable("quform", ROUTINE(&quform));
+  callable("biform", ROUTINE(&biform));
+  callable("dmvnorm", ROUTINE(&dmvnorm));
+  callable("R_Vector", ROUTINE(&R_Vector));
+  callable("R_VectorInit", ROUTINE(&R_VectorInit));
+  callable("R_Matrix", ROUTINE(&R_Matrix));
+  callable("R_MatrixInit", ROUTINE(&R_MatrixInit));
+  callable("R_Data2Matrix", ROUTINE(&R_Data2Matrix));
+  callable("R_Data2iMatrix", ROUTINE(&R_Data2iMatrix));
+  callable("ProgressBar", ROUTINE(&ProgressBar));
+  callable("Rprintvec", ROUTINE(&Rprintvec));
+  callable("Rprintmat", ROUTINE(&Rprintmat));
+  callable("RprintIvec", ROUTINE(&RprintIvec));
+  callable("RprintImat", ROUTINE(&RprintImat));
+  callable("RprintVecAsMat", ROUTINE(&RprintVecAsMat));
 }

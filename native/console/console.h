@@ -13,12 +13,16 @@
 extern "C" {
 attribute_visible void ProgressBar(int current, int total);
 
-attribute_visible void Rprintvec(const char *title, const double *values, int length);
-attribute_visible void RprintIvec(const char *title, const int *values, int length);
-attribute_visible void Rprintmat(const char *title, double **rows, int nrow, int ncol);
-attribute_visible void RprintImat(const char *title, int **rows, int nrow, int ncol);
-attribute_visible void RprintVecAsMat(const char *title, const double *values, int nrow,
-                    int ncol);
+attribute_visible void Rprintvec(const char *title, const double *values,
+                                 int length);
+attribute_visible void RprintIvec(const char *title, const int *values,
+                                  int length);
+attribute_visible void Rprintmat(const char *title, double **rows, int nrow,
+                                 int ncol);
+attribute_visible void RprintImat(const char *title, int **rows, int nrow,
+                                  int ncol);
+attribute_visible void RprintVecAsMat(const char *title, const double *values,
+                                      int nrow, int ncol);
 }
 
 #endif

@@ -49,8 +49,7 @@ Design design_columns(double *const *rows, int n, int M) {
   return d;
 }
 
-int active_columns(const Design &d, const double *coef, int from,
-                   int *active) {
+int active_columns(const Design &d, const double *coef, int from, int *active) {
   int na = 0;
   for (int k = from; k < d.M; k++)
     if (!(coef[k] == 0.0 && d.finite[k])) active[na++] = k;

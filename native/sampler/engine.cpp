@@ -126,9 +126,15 @@ double ssr_from_data(const Columns &c, const double *y, const double *w,
 class SufficientStats {
  public:
   SufficientStats(const EngineModel &m, const Columns &c)
-      : m_(m), c_(c), P1_(c.P1), G_(doubles((long)P1_ * P1_)),
-        xy_(doubles(P1_)), Gb_(doubles(P1_)), block_(doubles(CHUNK)),
-        wx_(doubles((long)CHUNK * P1_)), yy_(0) {
+      : m_(m),
+        c_(c),
+        P1_(c.P1),
+        G_(doubles((long)P1_ * P1_)),
+        xy_(doubles(P1_)),
+        Gb_(doubles(P1_)),
+        block_(doubles(CHUNK)),
+        wx_(doubles((long)CHUNK * P1_)),
+        yy_(0) {
     for (long k = 0; k < (long)P1_ * P1_; k++) G_[k] = 0;
     for (int q = 0; q < P1_; q++) xy_[q] = 0;
     InterruptClock clock;
@@ -194,8 +200,14 @@ class SufficientStats {
 class ResidualStats {
  public:
   ResidualStats(const EngineModel &m, const Columns &c)
-      : c_(c), n_(c.n), P1_(c.P1), z_(doubles(n_)), w_(doubles(n_)),
-        r_(doubles(n_)), eta_(doubles(n_)), diag_(doubles(P1_)),
+      : c_(c),
+        n_(c.n),
+        P1_(c.P1),
+        z_(doubles(n_)),
+        w_(doubles(n_)),
+        r_(doubles(n_)),
+        eta_(doubles(n_)),
+        diag_(doubles(P1_)),
         family_(m.family) {}
 
   /* The family's working model at the current state, and r from it. */
@@ -253,23 +265,19 @@ double log_normal_mass(double lo, double hi) {
  * of its proposals. */
 double draw_on_interval(double m, double sd, double s) {
   const double a = -m / sd, b = (s - m) / sd;
-  double x;
+  bool from_zero;       /* the half-line above 0, else the one below s */
   if (a < 0 && b > 0) { /* the mean inside */
     if (b - a <= 2) return rtnorm(m, sd, 0, s);
-    if (-a < b) {
-      do x = rtnorm(m, sd, 0, R_PosInf);
-      while (!(x < s) && x == x);
-    } else {
-      do x = rtnorm(m, sd, R_NegInf, s);
-      while (!(x > 0) && x == x);
-    }
-    return x;
+    from_zero = -a < b;
+  } else {
+    /* the mean beyond an end: the mass piles up at that end on a scale of
+     * about 1 / (its distance in sd) */
+    const double near = a >= 0 ? a : -b;
+    if ((near > 1 ? near : 1) * (b - a) <= 1) return rtnorm(m, sd, 0, s);
+    from_zero = a >= 0;
   }
-  /* the mean beyond an end: the draw piles up at that end on a scale of
-   * about 1 / (distance in sd) */
-  const double near = a >= 0 ? a : -b, width = b - a;
-  if ((near > 1 ? near : 1) * width <= 1) return rtnorm(m, sd, 0, s);
-  if (a >= 0) {
+  double x;
+  if (from_zero) {
     do x = rtnorm(m, sd, 0, R_PosInf);
     while (!(x < s) && x == x);
   } else {
@@ -284,12 +292,24 @@ class Engine {
  public:
   Engine(const EngineModel &m, EngineState &st, EngineDraws &out,
          const Columns &c)
-      : m_(m), st_(st), out_(out), P1_(m.P + 1), stats_(m, c),
-        b_(doubles(P1_)), nblock_(0), block_((int *)R_alloc(P1_, 8)),
-        Q_(doubles((long)P1_ * P1_)), F_(doubles((long)P1_ * P1_)),
-        h_(doubles(P1_)), mean_(doubles(P1_)), z_(doubles(P1_)),
-        draw_(doubles(P1_)), prec_(doubles(P1_)), term_first_(nullptr),
-        term_len_(nullptr), stored_(0),
+      : m_(m),
+        st_(st),
+        out_(out),
+        P1_(m.P + 1),
+        stats_(m, c),
+        b_(doubles(P1_)),
+        nblock_(0),
+        block_((int *)R_alloc(P1_, 8)),
+        Q_(doubles((long)P1_ * P1_)),
+        F_(doubles((long)P1_ * P1_)),
+        h_(doubles(P1_)),
+        mean_(doubles(P1_)),
+        z_(doubles(P1_)),
+        draw_(doubles(P1_)),
+        prec_(doubles(P1_)),
+        term_first_(nullptr),
+        term_len_(nullptr),
+        stored_(0),
         fixed_noise_(family_fixes_noise(m.family)) {
     b_[0] = st.intercept;
     for (int j = 0; j < m.P; j++) b_[j + 1] = st.coef[j];
@@ -323,8 +343,8 @@ class Engine {
     stats_.begin_sweep(t, b_, sigma2_);
     /* (a) */
     if (!fixed_noise_)
-      sigma2_ = draw_noise_var(m_.n, stats_.ssr(b_), m_.noise_shape,
-                               m_.noise_rate);
+      sigma2_ =
+          draw_noise_var(m_.n, stats_.ssr(b_), m_.noise_shape, m_.noise_rate);
     /* (b) */
     draw_block();
     /* (c) */
@@ -335,8 +355,7 @@ class Engine {
     /* (p) */
     if (m_.pair_move)
       for (int k = 0; k < m_.K; k++)
-        for (int j = term_first_[k]; j + 1 < term_first_[k] + term_len_[k];
-             j++)
+        for (int j = term_first_[k]; j + 1 < term_first_[k] + term_len_[k]; j++)
           pair(j + 1, st_.slab_var[k], st_.zero_prob[k]);
     /* (d) */
     for (int k = 0; k < m_.K; k++)
@@ -407,8 +426,9 @@ class Engine {
         for (int e = 0; e < c; e++) s = s - Q_[a * d + e] * Q_[c * d + e];
         if (a == c) {
           if (!(s > 0))
-            Rf_error("engine: the precision of the unconstrained block is "
-                     "not positive definite");
+            Rf_error(
+                "engine: the precision of the unconstrained block is "
+                "not positive definite");
           Q_[a * d + a] = sqrt(s);
         } else {
           Q_[a * d + c] = s / Q_[c * d + c];
@@ -453,8 +473,7 @@ class Engine {
     const double V = 1 / (Sxx / sigma2_ + 1 / tau2);
     const double mean = V * (Sxr / sigma2_), sd = sqrt(V);
     const double log_w = log1p(-pi0) + M_LN2 + 0.5 * log(V / tau2) +
-                         (mean * mean) / (2 * V) +
-                         Rf_pnorm5(0, mean, sd, 0, 1);
+                         (mean * mean) / (2 * V) + Rf_pnorm5(0, mean, sd, 0, 1);
     const double P0 = 1 / (1 + exp(log_w - log(pi0)));
     const double u = Rf_runif(0, 1);
     set(q, u < P0 ? 0.0 : rtnorm(mean, sd, 0, R_PosInf));
@@ -481,11 +500,11 @@ class Engine {
     const double B = (Aq - Ar) - s * (Gqr - Grr);
     const double P = D / sigma2_ + 2 / tau2;
     const double mean = (B / sigma2_ + s / tau2) / P, sd = 1 / sqrt(P);
-    const double log_pi = m_.broken_pair ? 0.0 : log(pi0);
-    const double log_slab = m_.broken_pair ? 0.0 : log1p(-pi0);
-    const double l0 = log_pi;
-    const double ls = log_pi + (B * s - 0.5 * D * s * s) / sigma2_;
-    const double li = log_slab + M_LN2 - 0.5 * log(tau2 * P) +
+    const double l0 = log(pi0);
+    /* the broken variant forgets the likelihood of the atom at u = s */
+    const double ls =
+        m_.broken_pair ? l0 : l0 + (B * s - 0.5 * D * s * s) / sigma2_;
+    const double li = log1p(-pi0) + M_LN2 - 0.5 * log(tau2 * P) +
                       0.5 * P * mean * mean +
                       log_normal_mass(-mean / sd, (s - mean) / sd);
     double top = l0 > ls ? l0 : ls;
@@ -511,8 +530,8 @@ class Engine {
   double *const b_;
   int nblock_;
   int *const block_;
-  double *const Q_, *const F_, *const h_, *const mean_, *const z_,
-      *const draw_, *const prec_;
+  double *const Q_,
+      *const F_, *const h_, *const mean_, *const z_, *const draw_, *const prec_;
   int *term_first_, *term_len_;
   long stored_;
   const bool fixed_noise_;

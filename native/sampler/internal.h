@@ -24,8 +24,7 @@ Design design_columns(double *const *rows, int n, int M);
  * times a zero beta_k adds a signed zero, which leaves a sum that started
  * from +0 unchanged (such a sum is never -0). Writes the indices k >= from
  * in ascending order to active (room for M) and returns their number. */
-int active_columns(const Design &d, const double *coef, int from,
-                   int *active);
+int active_columns(const Design &d, const double *coef, int from, int *active);
 
 /* out_i = start_i + sum over the na columns listed in active of
  * X_ik beta_k, added in the order listed. */

@@ -65,10 +65,11 @@ struct IsogibbsArgs {
 class Isogibbs {
  public:
   explicit Isogibbs(IsogibbsArgs &a)
-      : a_(a), n_(a.n), M_(a.M),
+      : a_(a),
+        n_(a.n),
+        M_(a.M),
         resid_(R_Vector(n_)), /* one R_alloc(n, 8) */
-        d_(design_columns(R_Data2Matrix(const_cast<double *>(a.design), n_,
-                                        M_),
+        d_(design_columns(R_Data2Matrix(const_cast<double *>(a.design), n_, M_),
                           n_, M_)),
         active_((int *)R_alloc(M_ > 0 ? M_ : 0, 8)),
         prefix_(R_Vector(n_)), /* sum_k X_ik beta_k from +0 */
@@ -103,10 +104,9 @@ class Isogibbs {
 
     /* (c) coefficients, with the tau^2 and pi of the previous sweep; leaves
      * the new fit from +0 in prefix */
-    CoefStep step = {y,          a_.coef,       a_.zero_flags,
-                     prefix_,    resid_,        active_,
-                     *a_.intercept, *a_.noise_var, *a_.slab_var,
-                     *a_.zero_prob};
+    CoefStep step = {
+        y,       a_.coef,       a_.zero_flags, prefix_,      resid_,
+        active_, *a_.intercept, *a_.noise_var, *a_.slab_var, *a_.zero_prob};
     update_coefficients(d_, step);
     mu_current_ = false;
 
@@ -163,13 +163,27 @@ extern "C" void isogibbs(
     double *slab_var_draws, double *zero_prob_draws, double *noise_var_draws,
     double *intercept_draws, int *zero_flag_draws, double *deviance_draws) {
   IsogibbsArgs a = {
-      *n_iter,      *thin,         *burnin,
-      *n_obs,       *n_coef,       y,
-      design,       coef,          slab_var,
-      zero_prob,    noise_var,     intercept,
-      zero_flags,   *slab_shape,   *slab_rate,
-      *zero_prob_a, *zero_prob_b,  *noise_shape,
-      *noise_rate,  *intercept_mean, *intercept_var,
+      *n_iter,
+      *thin,
+      *burnin,
+      *n_obs,
+      *n_coef,
+      y,
+      design,
+      coef,
+      slab_var,
+      zero_prob,
+      noise_var,
+      intercept,
+      zero_flags,
+      *slab_shape,
+      *slab_rate,
+      *zero_prob_a,
+      *zero_prob_b,
+      *noise_shape,
+      *noise_rate,
+      *intercept_mean,
+      *intercept_var,
       {coef_draws, slab_var_draws, zero_prob_draws, noise_var_draws,
        intercept_draws, deviance_draws, zero_flag_draws, 0}};
   Isogibbs sampler(a);

@@ -99,7 +99,9 @@ static double seconds_now() {
 }
 
 InterruptClock::InterruptClock()
-    : countdown_(1), stride_(1), last_read_(seconds_now()),
+    : countdown_(1),
+      stride_(1),
+      last_read_(seconds_now()),
       last_check_(last_read_) {}
 
 void InterruptClock::poll() {

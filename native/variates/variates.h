@@ -16,8 +16,10 @@
 
 /* The library's exported names (the shared object hides the rest). */
 extern "C" {
-attribute_visible double rtnorm(double mean, double sd, double lower, double upper);
+attribute_visible double rtnorm(double mean, double sd, double lower,
+                                double upper);
 
+<<<<<<< HEAD
 /* PG(b, c) for a whole number b >= 1 (polyagamma.cpp); internal. */
 double rpg(int b, double c);
 /* The .C entry the tests draw PG(b, c[i]) through; it alone brackets its
@@ -28,11 +30,19 @@ attribute_visible void rmvnorm(const double *mean, const double *factor, int n, 
              double *out);
 attribute_visible void rwish(int df, const double *factor, int n, double *z, double *x,
            const double *mean, double *out);
+=======
+attribute_visible void rmvnorm(const double *mean, const double *factor, int n,
+                               double *z, double *out);
+attribute_visible void rwish(int df, const double *factor, int n, double *z,
+                             double *x, const double *mean, double *out);
+>>>>>>> models
 
 attribute_visible double quform(const double *x, const double *mat, int n);
-attribute_visible double biform(const double *x, double **mat, const double *y, int n);
-attribute_visible double dmvnorm(const double *x, const double *mean, const double *prec, int n,
-               double logdet, double *scratch, int give_log);
+attribute_visible double biform(const double *x, double **mat, const double *y,
+                                int n);
+attribute_visible double dmvnorm(const double *x, const double *mean,
+                                 const double *prec, int n, double logdet,
+                                 double *scratch, int give_log);
 }
 
 #endif

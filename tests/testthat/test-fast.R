@@ -1,5 +1,6 @@
-# isogibbs_fast samples the posterior of isogibbs by other arithmetic, so
-# the two agree in distribution, not in bits: on a long run of each (fixed
+# The fast method (the fast engine with one term and its pair move) samples
+# the posterior of isogibbs by other arithmetic and other moves, so the two
+# agree in distribution, not in bits: on a long run of each (fixed
 # seeds, so the test is deterministic), the posterior mean and the 5% and
 # 95% quantiles of alpha, sigma^2, pi and f at three points agree within
 # Monte Carlo error, with effective sample sizes from coda.

@@ -7,7 +7,7 @@
 # (terms, design, scaling, engine, collection) is right. The same ranking as
 # the one-curve check (helper-sbc.R: sbc_rank, sbc_pvalues).
 
-sbc_model_prior <- list(intercept_mean = 0, intercept_var = 1,
+sbc_pipeline_prior <- list(intercept_mean = 0, intercept_var = 1,
                         noise_shape = 3, noise_rate = 1,
                         slab_shape = 3, slab_rate = 2,
                         zero_prob_a = 3, zero_prob_b = 2, coef_var = 1)
@@ -15,7 +15,7 @@ sbc_model_prior <- list(intercept_mean = 0, intercept_var = 1,
 # The fixed data of a design: "additive" is two mono() terms of opposite
 # direction, a numeric covariate and a three-level factor, with weights;
 # "convex" one convex term.
-sbc_model_design <- function(kind = c("additive", "convex"), n = 30) {
+sbc_pipeline_design <- function(kind = c("additive", "convex"), n = 30) {
   kind <- match.arg(kind)
   x1 <- (seq_len(n) - 0.5) / n
   data <- data.frame(x1 = x1, x2 = x1[c(seq(1, n, 2), seq(2, n, 2))],
@@ -27,14 +27,14 @@ sbc_model_design <- function(kind = c("additive", "convex"), n = 30) {
     convex = y ~ mono(x1, shape = "convex", M = 5))
   weights <- if (kind == "additive") data$w
   # a fit of one sweep gives the columns, their centring and signs
-  probe <- sbc_model_fit(formula, data, weights, iter = 1, burnin = 0,
+  probe <- sbc_pipeline_fit(formula, data, weights, iter = 1, burnin = 0,
                          seed = 1)
   pts <- lapply(probe$mono, function(t) unname(quantile(t$x, c(0.2, 0.5, 0.8))))
   list(formula = formula, data = data, weights = weights, probe = probe,
        pts = pts)
 }
 
-sbc_model_fit <- function(formula, data, weights, prior = sbc_model_prior, ...) {
+sbc_pipeline_fit <- function(formula, data, weights, prior = sbc_pipeline_prior, ...) {
   mf <- call("model.frame", formula = formula, data = data, weights = weights)
   input <- monofit:::frame_input(monofit:::mono_frame(mf, environment()))
   monofit:::monofit_fit(input, prior = prior, chains = 1L, progress = FALSE,
@@ -43,7 +43,7 @@ sbc_model_fit <- function(formula, data, weights, prior = sbc_model_prior, ...) 
 
 # The quantities ranked, from a fit's draws or from the true state (given as
 # a fit-like list holding one draw).
-sbc_model_stats <- function(fit, pts) {
+sbc_pipeline_stats <- function(fit, pts) {
   d <- fit$draws
   out <- cbind(intercept = d$alpha, noise_var = d$sigma^2)
   free <- fit$term == 0L
@@ -57,8 +57,8 @@ sbc_model_stats <- function(fit, pts) {
   out
 }
 
-sbc_model_replicate <- function(design, L = 99, thin = 5,
-                                prior = sbc_model_prior, fit_prior = prior) {
+sbc_pipeline_replicate <- function(design, L = 99, thin = 5,
+                                prior = sbc_pipeline_prior, fit_prior = prior) {
   probe <- design$probe
   s <- probe$scaling
   term <- probe$term
@@ -83,7 +83,7 @@ sbc_model_replicate <- function(design, L = 99, thin = 5,
   coef <- s$col_sign * b
   init <- list(intercept = a - sum(b * s$shift), coef = coef, slab_var = tau2,
                zero_prob = pi0)
-  fit <- sbc_model_fit(design$formula, data, design$weights, prior = fit_prior,
+  fit <- sbc_pipeline_fit(design$formula, data, design$weights, prior = fit_prior,
                        iter = L * thin, thin = thin, burnin = 0, init = init,
                        seed = sample.int(.Machine$integer.max, 1L))
   truth <- fit
@@ -91,15 +91,15 @@ sbc_model_replicate <- function(design, L = 99, thin = 5,
                       coef = matrix(coef, 1, dimnames = list(NULL, colnames(fit$draws$coef))),
                       slab_var = matrix(tau2, 1),
                       zero_prob = matrix(pi0, 1))
-  t_stats <- sbc_model_stats(truth, design$pts)
-  d_stats <- sbc_model_stats(fit, design$pts)
+  t_stats <- sbc_pipeline_stats(truth, design$pts)
+  d_stats <- sbc_pipeline_stats(fit, design$pts)
   vapply(colnames(t_stats), function(q) sbc_rank(t_stats[, q], d_stats[, q]), 1)
 }
 
-sbc_model_run <- function(R, seed, design, ...) {
+sbc_pipeline_run <- function(R, seed, design, ...) {
   set.seed(seed)
-  t(vapply(seq_len(R), function(r) sbc_model_replicate(design, ...),
-           numeric(ncol(sbc_model_stats(design$probe, design$pts)))))
+  t(vapply(seq_len(R), function(r) sbc_pipeline_replicate(design, ...),
+           numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
