@@ -101,7 +101,6 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   for (int i = 0; i < m.n; i++) f.latent[i] = 1.0;
 
   const int S = (int)stored_draws(n_iter, thin, burnin), P = m.P, K = m.K;
-<<<<<<< HEAD
   const char *out_names[] = {"intercept", "coef",      "zero_flags",
                              "slab_var",  "zero_prob", "noise_var",
                              "deviance",  "state",     "df"};
@@ -109,12 +108,6 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n_out));
   set_names(out, out_names, n_out);
   if (f.sample_df) SET_VECTOR_ELT(out, 8, Rf_allocVector(REALSXP, S));
-=======
-  const char *out_names[] = {"intercept", "coef",      "zero_flags", "slab_var",
-                             "zero_prob", "noise_var", "deviance",   "state"};
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 8));
-  set_names(out, out_names, 8);
->>>>>>> models
   SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, S));
   SET_VECTOR_ELT(out, 1, matrix(REALSXP, S, P));
   SET_VECTOR_ELT(out, 2, matrix(INTSXP, S, P));

@@ -23,7 +23,6 @@ bool family_fixes_noise(const FamilyData &f) {
          f.kind == FAMILY_NEGBIN;
 }
 
-<<<<<<< HEAD
 static double trials_of(const FamilyData &f, int i) {
   return f.trials ? f.trials[i] : 1.0;
 }
@@ -112,8 +111,7 @@ void family_step(FamilyData &f, const double *eta, double sigma2, double *z,
         const double e = eta[i] + offset_of(f, i);
         const double yi = f.y[i];
         /* b_i and kappa_i of exp(eta)^a / (1 + exp(eta))^b, kappa = a - b/2 */
-        const double b =
-            f.kind == FAMILY_LOGIT ? trials_of(f, i) : yi + f.size;
+        const double b = f.kind == FAMILY_LOGIT ? trials_of(f, i) : yi + f.size;
         const double kappa = yi - 0.5 * b;
         const double om = rpg(static_cast<int>(b), e);
         f.latent[i] = om;
@@ -126,21 +124,6 @@ void family_step(FamilyData &f, const double *eta, double sigma2, double *z,
         z[i] = f.y[i] - offset_of(f, i);
         w[i] = weight_of(f, i);
       }
-=======
-void family_step(FamilyData &f, const double *, double, double *z, double *w) {
-  for (int i = 0; i < f.n; i++) {
-    z[i] = f.y[i];
-    w[i] = f.prior_w ? f.prior_w[i] : 1.0;
-  }
-}
-
-/* sum_i [log(2 pi sigma^2 / w_i) + w_i (y_i - eta_i)^2 / sigma^2] */
-double family_deviance(const FamilyData &f, const double *eta, double sigma2) {
-  double dev = 0;
-  for (int i = 0; i < f.n; i++) {
-    const double w = f.prior_w ? f.prior_w[i] : 1.0, e = f.y[i] - eta[i];
-    dev = dev + (log(2 * M_PI * sigma2 / w) + w * e * e / sigma2);
->>>>>>> models
   }
 }
 
@@ -186,15 +169,14 @@ double family_deviance(const FamilyData &f, const double *eta, double sigma2) {
   return dev;
 }
 
-extern "C" void family_step_draws(int *kind, int *n, double *y,
-                                  double *trials, double *prior_w, double *eta,
-                                  double *sigma2, double *df, int *sample_df,
-                                  double *df_prior, double *size, double *z,
-                                  double *w, double *latent,
-                                  double *deviance) {
-  FamilyData f = {*kind,       *n,          y,     trials, prior_w, *df,
-                  *sample_df,  df_prior[0], df_prior[1], *size, latent,
-                  nullptr};
+extern "C" void family_step_draws(int *kind, int *n, double *y, double *trials,
+                                  double *prior_w, double *eta, double *sigma2,
+                                  double *df, int *sample_df, double *df_prior,
+                                  double *size, double *z, double *w,
+                                  double *latent, double *deviance) {
+  FamilyData f = {*kind,       *n,    y,          trials,
+                  prior_w,     *df,   *sample_df, df_prior[0],
+                  df_prior[1], *size, latent,     nullptr};
   GetRNGstate();
   family_step(f, eta, *sigma2, z, w);
   PutRNGstate();

@@ -81,10 +81,9 @@ extern "C" {
  * trials and prior_w hold n values each (1 where absent); df and latent are
  * updated in place. Brackets its draws with GetRNGstate/PutRNGstate. */
 void family_step_draws(int *kind, int *n, double *y, double *trials,
-                       double *prior_w, double *eta, double *sigma2,
-                       double *df, int *sample_df, double *df_prior,
-                       double *size, double *z, double *w, double *latent,
-                       double *deviance);
+                       double *prior_w, double *eta, double *sigma2, double *df,
+                       int *sample_df, double *df_prior, double *size,
+                       double *z, double *w, double *latent, double *deviance);
 }
 
 #endif
