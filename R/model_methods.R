@@ -293,7 +293,9 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
     xs <- as.double(names(n))
     size <- sqrt(n / max(n)) * 3
   }
-  ylab <- ylab %||% if (alone) x$names[["y"]] else paste("partial effect of", t$var)
+  ylab <- ylab %||% if (!alone) paste("partial effect of", t$var)
+    else if (!is.null(x$trials)) "probability (points: observed proportions)"
+    else x$names[["y"]]
   ylim <- range(band[, 2:3], if (residuals || alone) pts)
   graphics::plot(xs, pts, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
                  main = main %||% if (!alone) names(x$mono)[k], ...)
