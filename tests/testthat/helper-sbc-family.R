@@ -61,3 +61,31 @@ sbc_family_run <- function(R, seed, family, design = sbc_design(), ...) {
   do.call(rbind, lapply(seq_len(R), function(r)
     sbc_family_replicate(family, design, ...)))
 }
+
+# The families SBC checks: the light suite's and scripts/sbc-families'.
+sbc_families <- list(
+  "student, df sampled" = list(name = "student", df = 4, sample_df = TRUE,
+                               df_prior = c(4, 0.5)),
+  "student, df = 4" = list(name = "student", df = 4),
+  probit = list(name = "probit", trials = rep(c(1, 4), 10)),
+  logit = list(name = "logit", trials = rep(c(1, 4), 10)),
+  negbin = list(name = "negbin", size = 1))
+
+# R replications of `family` in chunks of 100, chunk i on the i-th
+# L'Ecuyer-CMRG stream of `seed` and run on `cores` processes: the ranks do
+# not depend on the number of cores.
+sbc_family_parallel <- function(R, seed, family, cores, ...) {
+  chunks <- split(seq_len(R), ceiling(seq_len(R) / 100))
+  old <- RNGkind("L'Ecuyer-CMRG")
+  on.exit(RNGkind(old[1]))
+  set.seed(seed)
+  streams <- list(.Random.seed)
+  for (i in seq_along(chunks)[-1])
+    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
+  parts <- parallel::mclapply(seq_along(chunks), function(i) {
+    assign(".Random.seed", streams[[i]], envir = globalenv())
+    do.call(rbind, lapply(chunks[[i]], function(r)
+      sbc_family_replicate(family, sbc_design(), ...)))
+  }, mc.cores = cores)
+  do.call(rbind, parts)
+}

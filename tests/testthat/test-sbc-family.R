@@ -1,15 +1,9 @@
 # Simulation-based calibration of the engine's families, light version (the
 # full one is scripts/sbc-families): per family 200 replications of a 20 x 4
 # design with 99 stored draws 10 sweeps apart, ranks in 10 bins and a
-# chi-square test of uniformity per quantity at level 0.001. Fixed seeds, so
-# the outcome is the same on every run.
-
-sbc_families <- list(
-  student = list(name = "student", df = 4, sample_df = TRUE,
-                 df_prior = c(4, 0.5)),
-  probit = list(name = "probit", trials = rep(c(1, 4), 10)),
-  logit = list(name = "logit", trials = rep(c(1, 4), 10)),
-  negbin = list(name = "negbin", size = 1))
+# chi-square test of uniformity per quantity at level 0.001 (the families
+# are those of helper-sbc-family.R). Fixed seeds, so the outcome is the same
+# on every run.
 
 for (name in names(sbc_families)) {
   test_that(paste(name, "family: true values rank uniformly among draws"), {
