@@ -19,8 +19,9 @@
 # init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
 #   zero_prob (K); optional noise_var (the first family step's sigma^2).
 # Returns intercept (S), coef and zero_flags (S x P), slab_var and zero_prob
-# (S x K), noise_var and deviance (S), df (S, when sampled) and the final
-# state.
+# (S x K), noise_var and deviance (S), df (S, when sampled), for the
+# Student-t latent_sum (n: each observation's latent precision summed over
+# the stored draws) and the final state.
 engine_run <- function(model, n_iter, thin, burnin, init) {
   args <- engine_args(model, init)
   schedule <- c(check_engine_count(n_iter, "n_iter", 0),

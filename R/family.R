@@ -182,23 +182,33 @@ engine_family <- function(model) {
                     numeric(sum(keep))))
 }
 
-# collect, for a family: the sampled df (student); no sigma where the family
-# has none.
+# collect, for a family: the sampled df (student) and each observation's
+# posterior mean latent precision (student: far below 1 marks an outlier);
+# no sigma where the family has none.
 family_draws <- function(draws, runs, model) {
   fam <- model$family
   if (fam$kind == "student" && is.null(fam$df))
     draws$df <- unlist(lapply(runs, `[[`, "df"), use.names = FALSE)
+  if (fam$kind == "student") {
+    precision <- rep(NA_real_, length(model$keep))
+    precision[model$keep] <- Reduce(`+`, lapply(runs, `[[`, "latent_sum")) /
+      length(draws$alpha)
+    draws$precision <- precision
+  }
   if (!fam$kind %in% c("gaussian", "student")) draws$sigma <- NULL
   draws
 }
 
-# fit, for a family: the fitted family; a binomial fit's y as observed
+# fit, for a family: the fitted family; the Student-t latent precisions
+# (fit$precision, one per observation); a binomial fit's y as observed
 # proportions with their trials, as glm keeps them; fitted values as the
 # posterior mean of the response's mean.
 family_fit <- function(fit, model) {
   fam <- model$family
   if (fam$kind == "gaussian") return(fit)
   fit$family <- fitted_family(fam)
+  fit$precision <- fit$draws$precision
+  fit$draws$precision <- NULL
   if (fam$name == "binomial") {
     fit$trials <- model$trials
     fit$y <- model$y / model$trials

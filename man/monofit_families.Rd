@@ -48,7 +48,8 @@ Gaussian one, on a working response and working weights:
     \mathrm{Gamma}((\nu + 1)/2,\ \mathrm{rate}\ (\nu + r_i^2/\sigma^2)/2)}{lambda_i
     ~ Gamma((nu + 1)/2, rate (nu + r_i^2 / sigma^2) / 2)} (\eqn{r_i} the
     residual), the observation's weight in the sweep: an outlier gets a
-    small one. A sampled \eqn{\nu} is updated by one slice-sampling step on
+    small one. The fit keeps each observation's posterior mean precision
+    as \code{fit$precision}; values far below 1 mark the outliers. A sampled \eqn{\nu} is updated by one slice-sampling step on
     \eqn{\log \nu}{log nu} given the precisions (its conditional is
     log-concave).}
   \item{probit}{one latent \eqn{N(\eta_i, 1)} per trial, positive for a
@@ -128,6 +129,7 @@ y[1:4] <- y[1:4] + 3
 fit_t <- monofit(y ~ x, family = student(), iter = 1000, seed = 1,
                  progress = FALSE)
 summary(fit_t)$parameters
+order(fit_t$precision)[1:4]  # the four shifted points
 
 # counts
 n <- rnbinom(80, size = 2, mu = exp(1 + 2 * x))

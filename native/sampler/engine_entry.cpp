@@ -101,13 +101,19 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   for (int i = 0; i < m.n; i++) f.latent[i] = 1.0;
 
   const int S = (int)stored_draws(n_iter, thin, burnin), P = m.P, K = m.K;
-  const char *out_names[] = {"intercept", "coef",      "zero_flags",
-                             "slab_var",  "zero_prob", "noise_var",
-                             "deviance",  "state",     "df"};
-  const int n_out = f.sample_df ? 9 : 8;
+  /* df only when sampled; latent_sum (n) for the Student-t */
+  const char *out_names[] = {"intercept", "coef",      "zero_flags", "slab_var",
+                             "zero_prob", "noise_var", "deviance",   "state",
+                             "df",        "latent_sum"};
+  const bool student = f.kind == FAMILY_STUDENT;
+  const int n_out = student ? 10 : 8;
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n_out));
   set_names(out, out_names, n_out);
-  if (f.sample_df) SET_VECTOR_ELT(out, 8, Rf_allocVector(REALSXP, S));
+  if (student) {
+    SET_VECTOR_ELT(out, 8, Rf_allocVector(REALSXP, f.sample_df ? S : 0));
+    SET_VECTOR_ELT(out, 9, Rf_allocVector(REALSXP, m.n));
+    for (int i = 0; i < m.n; i++) REAL(VECTOR_ELT(out, 9))[i] = 0;
+  }
   SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, S));
   SET_VECTOR_ELT(out, 1, matrix(REALSXP, S, P));
   SET_VECTOR_ELT(out, 2, matrix(INTSXP, S, P));
@@ -147,6 +153,7 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   d.noise_var = REAL(VECTOR_ELT(out, 5));
   d.deviance = REAL(VECTOR_ELT(out, 6));
   d.df = f.sample_df ? REAL(VECTOR_ELT(out, 8)) : nullptr;
+  d.latent_sum = student ? REAL(VECTOR_ELT(out, 9)) : nullptr;
 
   engine_run(m, st, d, n_iter, thin, burnin);
 

@@ -170,3 +170,14 @@ test_that("a decreasing binomial term and monofit_groups() take the family", {
                        iter = 200, chains = 1, seed = 1, progress = FALSE)
   expect_identical(gr[["a"]]$family$name, "binomial")
 })
+
+test_that("Student-t latent precisions single out the outliers", {
+  set.seed(2)
+  x <- runif(80)
+  y <- 2 * x + rnorm(80, sd = 0.2)
+  y[1:4] <- y[1:4] + 3
+  fit <- monofit(y ~ x, family = student(), iter = 600, chains = 1, seed = 1,
+                 progress = FALSE)
+  expect_setequal(order(fit$precision)[1:4], 1:4)
+  expect_true(all(fit$precision[1:4] < 0.1))
+})
