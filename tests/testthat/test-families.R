@@ -65,7 +65,7 @@ test_that("cbind(successes, failures) and proportions with weights = trials are 
   expect_identical(a$trials, fam_data$trials)
 })
 
-test_that("each family's stored deviance is -2 times R's log density at the stored draws", {
+test_that("each family's stored deviance is -2 times R's log density at the stored draws, and its pointwise log-likelihood sums to it", {
   d <- fam_data
   cases <- list(
     list(cbind(s, f) ~ x, binomial(link = "logit"),
@@ -87,6 +87,13 @@ test_that("each family's stored deviance is -2 times R's log density at the stor
   for (cs in cases) {
     fit <- fam_fit(cs[[1]], cs[[2]])
     label <- family_label(fit$family)
+    # the pointwise log-likelihood of the fitted family sums to the same
+    ids <- c(3, 150)
+    eta <- fit$draws$alpha[ids] + fit$draws$coef[ids, ] %*% t(fit$design)
+    y <- fit$y
+    if (!is.null(fit$trials)) attr(y, "trials") <- fit$trials
+    expect_equal(rowSums(fit$family$log_lik(y, eta, fit, ids)),
+                 -fit$draws$deviance[ids] / 2, tolerance = 1e-9, label = label)
     for (i in c(1, 57, 200)) {
       fit$ids <- i
       eta <- fit$draws$alpha[i] + drop(fit$design %*% fit$draws$coef[i, ])
