@@ -29,7 +29,7 @@ run_plain <- function(d, k) {
   invisible(utils::capture.output(
     plain(d$y, d$X, k, k, 0, bench_init(d), bench_prior(d))))
 }
-cat("Sweeps per second (exact = isogibbs, plain = bench/plain, fast = isogibbs_fast)\n")
+cat("Sweeps per second (exact = isogibbs, plain = bench/plain, fast = the fast engine)\n")
 cat(sprintf("%-6s %5s %4s %10s %10s %8s %10s %8s\n", "data", "n", "M", "plain",
             "exact", "x plain", "fast", "x plain"))
 for (size in list(c(200, 10), c(1000, 50), c(5000, 100))) {

@@ -112,12 +112,19 @@ monofit(x, ...)
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
   \item{method}{\code{"exact"}, the sampler whose sums follow a fixed
-    order, or \code{"fast"}, the fast engine. The exact sampler fits one
+    order, so that a seed gives the same bits on every build, or
+    \code{"fast"}, the fast engine. The exact sampler fits one
     monotone curve: one \code{mono()} term (or \code{y ~ x}) of shape
     \code{"monotone"}, with no covariate, weights or offset; for that model
     it is the default. Every other model is fitted by the fast engine, by
     default; asking for \code{"exact"} there is an error that says which
-    part of the model needs \code{method = "fast"}. Both sample the same
+    part of the model needs \code{method = "fast"}. The fast engine's
+    sweeps work on the sums of squares and cross-products of the columns,
+    formed once per chain, so a sweep costs \eqn{O(M)} per changed
+    coefficient and nothing per observation (a family other than the
+    Gaussian makes a pass over the observations instead), and each sweep
+    also redraws how every pair of neighbouring coefficients shares their
+    sum, which lets a sharp rise move between columns. Both sample the same
     posterior where both apply, but their chains differ.}
   \item{family}{the response's distribution: \code{gaussian()} (default),
     \code{\link{student}()} for t errors, \code{binomial(link = "logit")}
