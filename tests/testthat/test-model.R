@@ -240,3 +240,15 @@ test_that("every malformed term or covariate is an error naming it", {
     expect_identical(.Random.seed, before, info = deparse(case[[1]])[1])
   }
 })
+
+test_that("the exact sampler's entry checks every field it reads", {
+  X <- matrix(seq(0, 1, length.out = 20), 20, 1)
+  init <- list(coef = 0.1, slab_var = 1, zero_prob = 0.5, intercept = 0)
+  prior <- unclass(monofit_prior())
+  run <- function(init, prior)
+    monofit:::isogibbs_run(sin(1:20), X, 10, 1, 0, init, prior)
+  expect_error(run(init[-2], prior), "^init: slab_var must be 1 number")
+  expect_error(run(replace(init, "coef", list(c(1, 2))), prior), "^init: coef must be 1 number")
+  expect_error(run(init, prior[-3]), "^prior: noise_shape must be 1 number")
+  expect_error(run(init, replace(prior, "slab_rate", NA)), "^prior: slab_rate must be 1 number")
+})
