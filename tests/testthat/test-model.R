@@ -141,6 +141,13 @@ test_that("summary and print report each covariate and, per term, its curve, str
   expect_gt(summary(quick(y ~ mono(x) + mono(v), data = noise))$terms[["mono(v)"]]$p_constant,
             0.1)
   expect_error(summary(fit, at = 0.5), "^at: give a list naming the terms")
+  # every draw reaches coda and posterior, one slab variance per term
+  dr <- posterior::as_draws(fit)
+  expect_true(all(c("z", "slab_var[mono(x)]", "zero_prob[mono(u)]") %in%
+                    posterior::variables(dr)))
+  expect_equal(as.numeric(posterior::extract_variable(dr, "slab_var[mono(u)]")),
+               fit$draws$slab_var[, "mono(u)"])
+  expect_identical(update(fit, iter = 100)$schedule$iter, 100L)
 })
 
 test_that("every draw of a shaped term has its shape, inside the data and past it", {
