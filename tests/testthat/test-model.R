@@ -65,6 +65,16 @@ test_that("the design: centred terms, treatment contrasts, an offset, signs by d
   # the intercept is the fit with every term at its lower boundary, every
   # covariate at 0: fitted values are alpha + X beta
   expect_equal(fitted(fit), drop(mean(fit$draws$alpha) + X %*% colMeans(fit$draws$coef)))
+  # interactions among ordinary terms, a character variable as a factor
+  inter <- quick(y ~ mono(x) + z * s, data = transform(model_data, s = as.character(f)))
+  expect_identical(colnames(inter$design)[inter$term == 0L],
+                   c("z", "sb", "sc", "z:sb", "z:sc"))
+  one <- data.frame(x = 0.5, z = 2, s = "c", stringsAsFactors = FALSE)
+  b <- colMeans(inter$draws$coef)
+  expect_equal(predict(inter, one),
+               mean(inter$draws$alpha) + sum(b[inter$mono[[1]]$cols] *
+                 monofit:::basis_matrix(inter$mono[[1]]$spec, 0.5)) +
+                 2 * b[["z"]] + b[["sc"]] + 2 * b[["z:sc"]])
   # an offset is y's known part: the same draws as y less the offset
   with_offset <- quick(y ~ mono(x) + z + offset(o))
   without <- quick(I(y - o) ~ mono(x) + z)
