@@ -9,7 +9,7 @@ monofit <- function(x, ...) UseMethod("monofit")
 
 monofit.formula <- function(formula, data = NULL, subset, na.action, weights) {
   no_extra_args(...)
-  cl <- match.call()
+  cl <- generic_call(match.call())
   mf <- match.call(expand.dots = FALSE)
   mf <- mf[c(1L, match(c("formula", "data", "subset", "na.action", "weights"),
                        names(mf), 0L))]
@@ -25,7 +25,7 @@ formals(monofit.formula) <- c(formals(monofit.formula), fit_defaults,
 
 monofit.default <- function(x, y) {
   no_extra_args(...)
-  cl <- match.call()
+  cl <- generic_call(match.call())
   if (missing(y))
     arg_error("y", "is missing; call monofit(x, y) or monofit(y ~ x, data)")
   if (!is.numeric(x) || !is.null(dim(x))) arg_error("x", "must be a numeric vector")
@@ -51,3 +51,10 @@ monofit.default <- function(x, y) {
 }
 formals(monofit.default) <- c(formals(monofit.default), fit_defaults,
                               alist(na.action = , weights = NULL, ... = ))
+
+# The call as the user would write it, monofit(...) rather than the method,
+# so that update() and eval() dispatch again.
+generic_call <- function(cl) {
+  cl[[1L]] <- quote(monofit)
+  cl
+}

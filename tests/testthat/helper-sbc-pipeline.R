@@ -57,8 +57,11 @@ sbc_pipeline_stats <- function(fit, pts) {
   out
 }
 
+# `fit_prior` and `fit_weights` are what the fit is told; only a check of the
+# check's power makes them differ from the truth.
 sbc_pipeline_replicate <- function(design, L = 99, thin = 5,
-                                prior = sbc_pipeline_prior, fit_prior = prior) {
+                                   prior = sbc_pipeline_prior, fit_prior = prior,
+                                   fit_weights = design$weights) {
   probe <- design$probe
   s <- probe$scaling
   term <- probe$term
@@ -83,7 +86,7 @@ sbc_pipeline_replicate <- function(design, L = 99, thin = 5,
   coef <- s$col_sign * b
   init <- list(intercept = a - sum(b * s$shift), coef = coef, slab_var = tau2,
                zero_prob = pi0)
-  fit <- sbc_pipeline_fit(design$formula, data, design$weights, prior = fit_prior,
+  fit <- sbc_pipeline_fit(design$formula, data, fit_weights, prior = fit_prior,
                        iter = L * thin, thin = thin, burnin = 0, init = init,
                        seed = sample.int(.Machine$integer.max, 1L))
   truth <- fit

@@ -65,6 +65,16 @@ test_that("the design: centred terms, treatment contrasts, an offset, signs by d
   # the intercept is the fit with every term at its lower boundary, every
   # covariate at 0: fitted values are alpha + X beta
   expect_equal(fitted(fit), drop(mean(fit$draws$alpha) + X %*% colMeans(fit$draws$coef)))
+  # interactions among ordinary terms, a character variable as a factor
+  inter <- quick(y ~ mono(x) + z * s, data = transform(model_data, s = as.character(f)))
+  expect_identical(colnames(inter$design)[inter$term == 0L],
+                   c("z", "sb", "sc", "z:sb", "z:sc"))
+  one <- data.frame(x = 0.5, z = 2, s = "c", stringsAsFactors = FALSE)
+  b <- colMeans(inter$draws$coef)
+  expect_equal(predict(inter, one),
+               mean(inter$draws$alpha) + sum(b[inter$mono[[1]]$cols] *
+                 monofit:::basis_matrix(inter$mono[[1]]$spec, 0.5)) +
+                 2 * b[["z"]] + b[["sc"]] + 2 * b[["z:sc"]])
   # an offset is y's known part: the same draws as y less the offset
   with_offset <- quick(y ~ mono(x) + z + offset(o))
   without <- quick(I(y - o) ~ mono(x) + z)
@@ -141,6 +151,13 @@ test_that("summary and print report each covariate and, per term, its curve, str
   expect_gt(summary(quick(y ~ mono(x) + mono(v), data = noise))$terms[["mono(v)"]]$p_constant,
             0.1)
   expect_error(summary(fit, at = 0.5), "^at: give a list naming the terms")
+  # every draw reaches coda and posterior, one slab variance per term
+  dr <- posterior::as_draws(fit)
+  expect_true(all(c("z", "slab_var[mono(x)]", "zero_prob[mono(u)]") %in%
+                    posterior::variables(dr)))
+  expect_equal(as.numeric(posterior::extract_variable(dr, "slab_var[mono(u)]")),
+               fit$draws$slab_var[, "mono(u)"])
+  expect_identical(update(fit, iter = 100)$schedule$iter, 100L)
 })
 
 test_that("every draw of a shaped term has its shape, inside the data and past it", {
@@ -239,4 +256,16 @@ test_that("every malformed term or covariate is an error naming it", {
     expect_error(eval(case[[1]]), case[[2]], info = deparse(case[[1]])[1])
     expect_identical(.Random.seed, before, info = deparse(case[[1]])[1])
   }
+})
+
+test_that("the exact sampler's entry checks every field it reads", {
+  X <- matrix(seq(0, 1, length.out = 20), 20, 1)
+  init <- list(coef = 0.1, slab_var = 1, zero_prob = 0.5, intercept = 0)
+  prior <- unclass(monofit_prior())
+  run <- function(init, prior)
+    monofit:::isogibbs_run(sin(1:20), X, 10, 1, 0, init, prior)
+  expect_error(run(init[-2], prior), "^init: slab_var must be 1 number")
+  expect_error(run(replace(init, "coef", list(c(1, 2))), prior), "^init: coef must be 1 number")
+  expect_error(run(init, prior[-3]), "^prior: noise_shape must be 1 number")
+  expect_error(run(init, replace(prior, "slab_rate", NA)), "^prior: slab_rate must be 1 number")
 })
