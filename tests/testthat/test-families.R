@@ -123,6 +123,7 @@ test_that("predict gives the link scale or the response scale, with bands on eit
 })
 
 test_that("residuals follow glm's definitions at the fitted mean", {
+  skip_if_not_installed("MASS")
   fits <- list(
     binomial = list(fam_fit(cbind(s, f) ~ x, binomial()), binomial(),
                     fam_data$prop, fam_data$trials),
