@@ -313,7 +313,7 @@ draws_array <- function(x) {
     if (is.matrix(v)) colnames(v) <- paste0(name, "[", colnames(v), "]")
     v
   }
-  vars <- cbind(alpha = d$alpha, sigma = d$sigma, d$coef,
+  vars <- cbind(alpha = d$alpha, sigma = d$sigma, df = d$df, d$coef,
                 slab_var = per_term(d$slab_var, "slab_var"),
                 zero_prob = per_term(d$zero_prob, "zero_prob"),
                 deviance = d$deviance)

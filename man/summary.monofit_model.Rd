@@ -18,7 +18,8 @@ single curve.
 \method{summary}{monofit_model}(object, at = NULL, level = 0.95, ...)
 
 \method{predict}{monofit_model}(object, newdata,
-        interval = c("none", "credible", "prediction"), level = 0.95, ...)
+        interval = c("none", "credible", "prediction"), level = 0.95,
+        type = c("link", "response"), ...)
 
 \method{plot}{monofit_model}(x, terms = NULL, level = 0.95, flat_level = 0.5,
         grid = 200, residuals = TRUE, ...)
@@ -42,7 +43,7 @@ single curve.
   \item{interval}{\code{"credible"}: quantiles of the posterior of the mean
     \eqn{\alpha + \sum_k f_k + z^\top\gamma}{alpha + sum f_k + z'gamma}
     (plus any offset); \code{"prediction"}: of a new observation of weight
-    1.}
+    1 (Gaussian fits only).}
   \item{terms}{the \code{mono()} terms to draw, by number, label or
     variable; all by default.}
   \item{flat_level}{stretches where a term is flat (monotone) or straight
@@ -52,9 +53,13 @@ single curve.
     data's values of the variable join it).}
   \item{residuals}{\code{TRUE} draws the partial residuals (the residuals
     plus the term's partial effect) on each panel.}
-  \item{type}{\code{"response"} and \code{"working"}: \code{y} less the
-    fitted value; \code{"pearson"} and \code{"deviance"}: the same times
-    the square root of the weight.}
+  \item{type}{of \code{residuals()}: \code{"response"} and
+    \code{"working"}: \code{y} less the fitted value; \code{"pearson"}
+    and \code{"deviance"}: the same times the square root of the weight
+    (for a family other than the Gaussian, glm's definitions: see
+    \link{monofit_families}). Of \code{predict()}: \code{"link"} (the
+    default) or \code{"response"}, the scale of the prediction and its
+    interval; the same for \code{gaussian()} and \code{student()} fits.}
   \item{...}{further arguments of \code{plot()} (\code{xlab}, \code{ylab},
     \code{main}); not used by the others.}
 }

@@ -151,6 +151,8 @@ test_that("print and summary state the family and link; a sampled df is a parame
   t1 <- fam_fit(t ~ x, student())
   expect_output(print(summary(t1)), "Family: student \\(identity link; df sampled\\)")
   expect_true(all(c("sigma", "df") %in% rownames(summary(t1)$parameters)))
+  expect_true("df" %in% dimnames(monofit:::draws_array(t1))[[3]])
+  expect_false("sigma" %in% dimnames(monofit:::draws_array(b))[[3]])
   t2 <- fam_fit(t ~ x, student(df = 4))
   expect_null(t2$draws$df)
   expect_output(print(t2), "Family: student \\(identity link; df = 4\\)")
