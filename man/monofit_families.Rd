@@ -56,18 +56,18 @@ Gaussian one, on a working response and working weights:
     success and negative for a failure, drawn by the library's truncated
     normal; the sweep takes their mean with weight the number of trials,
     and \eqn{\sigma^2 = 1}.}
-  \item{logit, negbin}{Pólya–Gamma augmentation: \eqn{\omega_i \sim
+  \item{logit, negbin}{Polya-Gamma augmentation: \eqn{\omega_i \sim
     PG(b_i, \eta_i)}{omega_i ~ PG(b_i, eta_i)} with \eqn{b_i} the trials
     (logit) or \eqn{y_i + r} (negbin), then working response
     \eqn{\kappa_i / \omega_i} with \eqn{\kappa_i = y_i - b_i / 2} and weight
     \eqn{\omega_i}, \eqn{\sigma^2 = 1}. Both augmentations are exact. The
-    Pólya–Gamma draws are the library's own (exact, by an alternating
+    Polya-Gamma draws are the library's own (exact, by an alternating
     series); \eqn{PG(b, \cdot)} is drawn as \eqn{b} draws of
     \eqn{PG(1, \cdot)}, so a sweep costs time in proportion to the total
     trials (or counts plus sizes).}
 }
 For counts the negative binomial is the family on offer rather than the
-Poisson: with a logit link on its odds it is exactly a Pólya–Gamma
+Poisson: with a logit link on its odds it is exactly a Polya-Gamma
 mixture of normals, as the Poisson is not, and it allows for the extra
 spread real counts mostly have.
 
@@ -97,15 +97,15 @@ its trials).
 \code{"monofit_family"}, a \code{"family"}) to pass as \code{family =}.}
 \references{
 Polson, N. G., Scott, J. G. and Windle, J. (2013). Bayesian inference for
-logistic models using Pólya–Gamma latent variables. \emph{Journal of the
-American Statistical Association} 108, 1339–1349.
+logistic models using Polya-Gamma latent variables. \emph{Journal of the
+American Statistical Association} 108, 1339--1349.
 
 Albert, J. H. and Chib, S. (1993). Bayesian analysis of binary and
 polychotomous response data. \emph{Journal of the American Statistical
-Association} 88, 669–679.
+Association} 88, 669--679.
 
 Neal, R. M. (2003). Slice sampling. \emph{Annals of Statistics} 31,
-705–767.
+705--767.
 }
 \seealso{\code{\link{monofit}}, \code{\link[stats]{family}}}
 \examples{
