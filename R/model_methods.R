@@ -68,29 +68,20 @@ term_constant <- function(object, k) {
   mean(rowSums(z) == ncol(z))
 }
 
-# The posterior probability, per gap between consecutive distinct values of
-# term k's variable, that the term is flat there (monotone) or straight there
-# (convex, concave): see gap_columns().
-term_stretches <- function(object, k) {
+# Term k seen as a single curve by the flat-stretch code (R/flat.R): its
+# variable over the rows the fit kept, its basis and its zero flags.
+term_view <- function(object, k) {
   t <- object$mono[[k]]
-  v <- sort(unique(t$x[object$keep]))
-  moves <- gap_columns(t$spec, v)
-  active <- !object$draws$zero[, t$cols, drop = FALSE]
-  p <- colMeans((active %*% t(moves)) == 0)
-  out <- data.frame(from = v[-length(v)], to = v[-1])
-  out[[if (t$shape == "monotone") "p_flat" else "p_linear"]] <- p
-  out
+  list(x = t$x[object$keep], basis = t$spec,
+       draws = list(zero = object$draws$zero[, t$cols, drop = FALSE]))
 }
 
-# Neighbouring gaps with the same probability (the same columns decide
-# them) joined into one stretch.
-merge_stretches <- function(st) {
-  run <- cumsum(c(TRUE, diff(st[[3]]) != 0))
-  first <- !duplicated(run)
-  last <- !duplicated(run, fromLast = TRUE)
-  out <- st[first, , drop = FALSE]
-  out$to <- st$to[last]
-  rownames(out) <- NULL
+# Per stretch between the term's change points, the posterior probability
+# that the term is flat there (monotone) or straight there (convex,
+# concave): see flat_table().
+term_stretches <- function(object, k) {
+  out <- flat_table(term_view(object, k))
+  if (object$mono[[k]]$shape != "monotone") names(out)[3] <- "p_linear"
   out
 }
 
@@ -117,11 +108,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
     arg_error("at", "must be NULL, numbers or a list of numbers per term")
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  describe <- function(v) {
-    q <- stats::quantile(v, probs, names = FALSE)
-    c(mean = mean(v), sd = stats::sd(v), lower = q[1], upper = q[2],
-      rhat = chain_rhat(v, d$chain), ess = chain_ess(v, d$chain))
-  }
+  describe <- function(v) draw_summary(v, d$chain, probs)
   free <- object$term == 0L
   par <- rbind("(Intercept)" = describe(d$alpha), sigma = describe(d$sigma))
   if (any(free)) {
@@ -144,6 +131,10 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
   out <- list(call = object$call, formula = deparse_formula(object),
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, terms = terms, dic = DIC(object))
+  converge <- convergence_note(do.call(rbind, c(list(par), lapply(terms, function(t)
+    rbind(t$curve, t$hyper)))))
+  for (note in converge) warning(note, call. = FALSE)
+  out$notes <- converge
   class(out) <- "summary.monofit_model"
   out
 }
@@ -153,40 +144,30 @@ print.summary.monofit_model <- function(x, digits = 4, ...) {
   cat("Additive shape-constrained regression:", x$formula, "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d, method %s\n",
               x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed, s$method))
-  pct <- paste0(format(100 * c((1 - x$level) / 2, (1 + x$level) / 2)), "%")
-  show <- function(m) {
-    m <- as.data.frame(m)
-    names(m) <- c("mean", "sd", pct, "R-hat", "ESS")
-    m$ESS <- round(m$ESS)
-    if (s$chains < 2) m[["R-hat"]] <- NULL
-    print(m, digits = digits)
-  }
+  show <- function(m) print_draw_table(m, x$level, s$chains, digits)
   cat("\nParameters:\n")
   show(x$parameters)
-  rhat <- x$parameters[, "rhat"]
   for (nm in names(x$terms)) {
     t <- x$terms[[nm]]
     cat(sprintf("\n%s (%s)\n", nm, t$kind))
     cat("Partial effect (less its mean over the data) at:\n")
     show(t$curve)
     show(t$hyper)
-    st <- merge_stretches(t$stretches)
+    st <- t$stretches
     col <- names(st)[3]
     what <- if (col == "p_flat") "flat" else "straight"
     filtered <- nrow(st) > 15
     if (filtered) st <- st[st[[col]] >= 0.5, , drop = FALSE]
     if (nrow(st)) {
-      cat(sprintf("P(%s) over stretches of %s%s:\n", what, t$var,
+      cat(sprintf("P(%s) between the change points of %s%s:\n", what, t$var,
                   if (filtered) " (those with P >= 0.5)" else ""))
       print(st, digits = digits, row.names = FALSE)
     }
     cat(sprintf("P(term constant) = %s\n", format(t$p_constant, digits = 3)))
-    rhat <- c(rhat, t$curve[, "rhat"])
   }
   cat(sprintf("\nDIC = %s (pD = %s)\n", format(x$dic[["DIC"]], digits = 5),
               format(x$dic[["pD"]], digits = 3)))
-  if (any(rhat > 1.05, na.rm = TRUE))
-    cat("\nR-hat above 1.05: the chains disagree; run more iterations.\n")
+  if (length(x$notes)) cat("\n", paste(x$notes, collapse = "\n"), "\n", sep = "")
   invisible(x)
 }
 
@@ -206,14 +187,26 @@ residuals.monofit_model <- function(object,
 
 predict.monofit_model <- function(object, newdata,
                                   interval = c("none", "credible", "prediction"),
-                                  level = 0.95, ...) {
-  interval <- check_choice(interval, "interval", c("none", "credible", "prediction"))
+                                  level = 0.95, se.fit = FALSE, ...) {
+  no_extra_args(..., fun = "predict()")
+  interval <- check_choice(interval, "interval", c("none", "credible", "prediction"),
+                           aliases = c(confidence = "credible"))
+  check_flag(se.fit, "se.fit")
   level <- check_level(level)
-  at <- model_design_at(object, if (!missing(newdata)) newdata)
-  if (missing(newdata) || is.null(newdata)) {
-    if (interval == "none") return(object$fitted.values)
+  given <- !missing(newdata) && !is.null(newdata)
+  at <- model_design_at(object, if (given) newdata)
+  out <- predict_rows(object, at$X, interval, level, offset = at$offset,
+                      se.fit = se.fit)
+  # As lm: named by the rows; the fit's own rows padded where na.exclude
+  # dropped some.
+  rows <- if (given) rownames(as.data.frame(newdata)) else names(object$fitted.values)
+  pad <- if (given) identity else function(v) stats::napredict(object$na.action, v)
+  if (se.fit) {
+    out$fit <- pad(name_rows(out$fit, rows))
+    out$se.fit <- pad(name_rows(out$se.fit, rows))
+    return(out)
   }
-  predict_rows(object, at$X, interval, level, offset = at$offset)
+  pad(name_rows(out, rows))
 }
 
 # plot(): with one term and nothing else, the fitted curve against x with the
@@ -266,13 +259,14 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
   ylim <- range(band[, 2:3], if (residuals || alone) pts)
   graphics::plot(xs, pts, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
                  main = main %||% if (!alone) names(x$mono)[k], ...)
-  gaps <- term_stretches(x, k)
-  p <- gaps[[3]]
+  # the stretches where the term is jointly flat (straight) with
+  # probability at least flat_level, as plot.monofit() shades them
+  shade <- flat_shading(term_view(x, k), flat_level)
   bottom <- graphics::par("usr")[3]
-  for (j in which(p >= flat_level)) {
-    i <- which(g >= gaps$from[j] & g <= gaps$to[j])
-    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, length(i))),
-                      col = flat_colour(p[j]), border = NA)
+  for (j in seq_len(nrow(shade))) {
+    i <- g >= shade$from[j] & g <= shade$to[j]
+    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, sum(i))),
+                      col = flat_colour, border = NA)
   }
   graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
                     col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
@@ -280,5 +274,6 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
     graphics::points(xs, pts, pch = 19, cex = 0.5,
                      col = grDevices::adjustcolor("black", if (alone) 1 else 0.4))
   graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
-  list(curve = data.frame(x = g, band), stretches = gaps)
+  list(curve = data.frame(x = g, band), stretches = term_stretches(x, k),
+       shaded = shade)
 }

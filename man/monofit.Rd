@@ -2,6 +2,7 @@
 \alias{monofit}
 \alias{monofit.formula}
 \alias{monofit.default}
+\alias{monofit.data.frame}
 \title{Bayesian monotone regression with exact flat stretches}
 \description{
 Fits \eqn{y = \alpha + f(x) + \varepsilon}{y = alpha + f(x) + e}, with
@@ -27,6 +28,8 @@ monofit(x, ...)
         progress = interactive(),
         method = c("exact", "fast"), ...)
 
+\method{monofit}{data.frame}(x, formula, ...)
+
 \method{monofit}{default}(x, y, direction = c("increasing", "decreasing"),
         basis = c("ispline", "bernstein", "step"),
         M = NULL, knots = NULL, boundary = NULL,
@@ -46,7 +49,14 @@ monofit(x, ...)
     ordinary terms, such as \code{y ~ mono(x) + mono(u, "decreasing") + z +
     f}: numeric covariates, factors (treatment contrasts, as in \code{lm}),
     interactions among ordinary terms and \code{offset()}. The intercept is
-    always there.}
+    always there.
+    For a plain \code{y ~ x}, a Date, date-time (\code{POSIXct}, \code{POSIXlt}) or \code{difftime}
+    predictor is used as the numbers it holds (days, seconds since
+    1970-01-01, or the difftime's units); \code{predict()}, \code{summary(at
+    = )} and \code{\link{p_flat}} then take values of the same class and
+    \code{plot()} labels its axis with dates. A logical, factor or ordered
+    factor is refused with a hint to convert it (\code{as.numeric()}, or
+    \code{as.integer()} for the level order of an ordered factor).}
   \item{data, subset}{as in \code{\link[stats]{lm}}.}
   \item{na.action}{what to do with missing values (\code{NA} or \code{NaN})
     in \code{x} or \code{y}, as in \code{lm}: by default
@@ -58,9 +68,13 @@ monofit(x, ...)
     the fit (\code{fitted()} and \code{residuals()} still have it); a
     negative, infinite or non-numeric weight, weights of the wrong length or
     all zero are an error. Missing weights are handled by \code{na.action}.}
-  \item{x, y}{numeric vectors of equal length (default method).}
+  \item{x, y}{numeric vectors of equal length (default method). For the
+    data frame method, \code{x} is the data: \code{data |> monofit(y ~ x)}
+    is \code{monofit(y ~ x, data = data)}.}
   \item{...}{not used: an unknown argument is an error.}
-  \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}.
+  \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}
+    (these choices, like those of \code{basis} and \code{method}, may be
+    abbreviated, as with \code{match.arg}).
     A decreasing fit is the increasing fit of \code{-y}, reported with its
     signs turned back; its coefficients are then negative or zero.}
   \item{basis}{the monotone basis:
@@ -126,7 +140,12 @@ units. The sampler sees each basis column less its mean over the data (still
 rising in \code{x}, so the curve stays monotone), which keeps the intercept
 from trading off against the coefficients and makes the chains mix far
 better; the reported intercept \eqn{\alpha} is the value of the curve at the
-lower boundary of \code{x}. Beyond the boundary, predictions stay at the end values.
+lower boundary of \code{x}.
+
+Beyond the range of the data the curve is held at its end value (the basis
+is clamped there). That is an assumption, not an estimate: \code{predict()},
+\code{summary(at = )} and \code{\link{p_flat}} say so with a warning, and
+\code{outside = "na"} gives \code{NA} there instead.
 
 With \code{mono()} terms, covariates, weights or an offset, \code{y} less
 the offset is standardised as above, each covariate column is centred and
@@ -146,7 +165,10 @@ An object of class \code{"monofit"}: a list holding the data (\code{x},
 scaling of \code{y}, the prior, the schedule, the stored draws on the scale of
 \code{y} (\code{draws}: \code{alpha}, \code{coef}, \code{zero}, \code{sigma},
 \code{slab_var}, \code{zero_prob}, \code{deviance}, \code{chain}), the last
-state of each chain (on the sampler's standardised, centred scale), \code{fitted.values} and \code{residuals}. See
+state of each chain (on the sampler's standardised, centred scale),
+\code{fitted.values} and \code{residuals} (named by the rows of the data, as
+in \code{lm}), and \code{call}, the call as \code{monofit(...)}, which
+\code{print()} shows and \code{update()} and \code{eval()} run again. See
 \code{\link{summary.monofit}}, \code{\link{predict.monofit}},
 \code{\link{plot.monofit}}.
 
@@ -161,13 +183,15 @@ a covariate) and the draws as above, with \code{slab_var} and
 }
 \seealso{\code{\link{mono}}, \code{\link{monofit_prior}}, \code{\link{summary.monofit}},
   \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
-  \code{\link{DIC}}, \code{\link{uptake}}.}
+  \code{\link{p_flat}}, \code{\link{DIC}}, \code{\link{uptake}}.}
 \examples{
 quebec <- subset(uptake, type == "Quebec")
 fit <- monofit(uptake ~ conc, data = quebec, iter = 1000, seed = 1,
                progress = FALSE)
 fit
 summary(fit, at = c(200, 500, 1000))
+longer <- update(fit, iter = 2000)
+quebec |> monofit(uptake ~ conc, iter = 1000, seed = 1, progress = FALSE)
 
 # the same data through the default method, as a step function
 fit_step <- monofit(quebec$conc, quebec$uptake, basis = "step",

@@ -18,7 +18,8 @@ single curve.
 \method{summary}{monofit_model}(object, at = NULL, level = 0.95, ...)
 
 \method{predict}{monofit_model}(object, newdata,
-        interval = c("none", "credible", "prediction"), level = 0.95, ...)
+        interval = c("none", "credible", "prediction"), level = 0.95,
+        se.fit = FALSE, ...)
 
 \method{plot}{monofit_model}(x, terms = NULL, level = 0.95, flat_level = 0.5,
         grid = 200, residuals = TRUE, ...)
@@ -55,6 +56,7 @@ single curve.
   \item{type}{\code{"response"} and \code{"working"}: \code{y} less the
     fitted value; \code{"pearson"} and \code{"deviance"}: the same times
     the square root of the weight.}
+  \item{se.fit}{\code{TRUE} adds the posterior sd of the mean, as \code{predict.lm} does.}
   \item{...}{further arguments of \code{plot()} (\code{xlab}, \code{ylab},
     \code{main}); not used by the others.}
 }
