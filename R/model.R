@@ -124,8 +124,8 @@ data_error <- function(t, fmt, ...) {
 }
 
 plain_term <- function(x, var, defaults) {
-  list(index = 1L, name = NULL, label = var, var = var, x = as.double(x),
-       opts = term_options(list(), defaults), plain = TRUE)
+  list(index = 1L, name = NULL, label = var, var = var, column = var,
+       x = as.double(x), opts = term_options(list(), defaults), plain = TRUE)
 }
 
 # The mono() terms and the covariates of a model frame.

@@ -18,6 +18,17 @@ partial_draws <- function(object, k, x) {
 model_design_at <- function(object, newdata) {
   if (missing(newdata) || is.null(newdata))
     return(list(X = object$design, offset = object$offset %||% 0))
+  if (is.null(object$terms)) {
+    # monofit(x, y, weights = ): newdata is x, or a data frame holding it
+    x <- if (is.data.frame(newdata)) newdata$x else newdata
+    if (!is.numeric(x) || !is.null(dim(x)))
+      arg_error("newdata", "must be numbers of x or a data frame holding x")
+    t <- object$mono[[1L]]
+    X <- matrix(NA_real_, length(x), ncol(object$design))
+    ok <- is.finite(x)
+    if (any(ok)) X[ok, ] <- basis_matrix(t$spec, as.double(x[ok]))
+    return(list(X = X, offset = 0))
+  }
   tt <- stats::delete.response(object$terms)
   if (!is.data.frame(newdata) && !is.list(newdata))
     arg_error("newdata", "must be a data frame holding %s",
@@ -242,38 +253,61 @@ plot.monofit_model <- function(x, terms = NULL, level = 0.95, flat_level = 0.5,
   invisible(out)
 }
 
-term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
-                       xlab = x$mono[[k]]$var, ylab = NULL, main = NULL, ...) {
+# What a panel of term k shows: the curve on a grid (the term's variable over
+# the data, its change points added) with its band, and the points: the
+# data with a lone term (its curve alpha + f(x)), else the partial
+# residuals against the centred partial effect.
+term_panel_data <- function(x, k, level, grid, alone) {
   t <- x$mono[[k]]
   xs <- t$x[x$keep]
-  g <- sort(unique(c(seq(min(xs), max(xs), length.out = grid), xs)))
+  r <- range(xs)
+  inner <- t$spec$knots[t$spec$knots > r[1] & t$spec$knots < r[2]]
+  g <- sort(unique(c(seq(r[1], r[2], length.out = grid), inner)))
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  # alone: the curve alpha + f(x) itself; else the centred partial effect
   f <- if (alone) curve_draws(x, basis_matrix(t$spec, g)) else partial_draws(x, k, g)
-  band <- cbind(fit = colMeans(f), t(apply(f, 2L, stats::quantile, probs = probs,
-                                           names = FALSE)))
-  colnames(band) <- c("fit", "lwr", "upr")
+  q <- apply(f, 2L, stats::quantile, probs = probs, names = FALSE)
   pts <- if (alone) x$y[x$keep] else
-    (x$residuals[x$keep] + colMeans(partial_draws(x, k, xs)))
-  ylab <- ylab %||% if (alone) x$names[["y"]] else paste("partial effect of", t$var)
-  ylim <- range(band[, 2:3], if (residuals || alone) pts)
-  graphics::plot(xs, pts, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
+    x$residuals[x$keep] + colMeans(partial_draws(x, k, xs))
+  list(curve = data.frame(x = g, fit = colMeans(f), lwr = q[1, ], upr = q[2, ]),
+       points = data.frame(x = xs, y = pts), xlab = t$var,
+       ylab = if (alone) x$names[["y"]] else paste("partial effect of", t$var))
+}
+
+term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
+                       xlab = NULL, ylab = NULL, main = NULL, ...) {
+  p <- term_panel_data(x, k, level, grid, alone)
+  curve <- p$curve
+  show <- residuals || alone
+  graphics::plot(range(curve$x), range(curve$lwr, curve$upr, if (show) p$points$y),
+                 type = "n", xlab = xlab %||% p$xlab, ylab = ylab %||% p$ylab,
                  main = main %||% if (!alone) names(x$mono)[k], ...)
   # the stretches where the term is jointly flat (straight) with
   # probability at least flat_level, as plot.monofit() shades them
   shade <- flat_shading(term_view(x, k), flat_level)
   bottom <- graphics::par("usr")[3]
   for (j in seq_len(nrow(shade))) {
-    i <- g >= shade$from[j] & g <= shade$to[j]
-    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, sum(i))),
+    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
+    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
+                      c(curve$fit[i], rep(bottom, sum(i))),
                       col = flat_colour, border = NA)
   }
-  graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
-                    col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
-  if (residuals || alone)
-    graphics::points(xs, pts, pch = 19, cex = 0.5,
+  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
+                    col = band_colour, border = NA)
+  if (show)
+    graphics::points(p$points$x, p$points$y, pch = 16, cex = 0.5,
                      col = grDevices::adjustcolor("black", if (alone) 1 else 0.4))
-  graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
-  list(curve = data.frame(x = g, band), stretches = term_stretches(x, k),
-       shaded = shade)
+  graphics::lines(curve$x, curve$fit, lwd = 2, col = "steelblue4")
+  list(curve = curve, stretches = term_stretches(x, k), shaded = shade)
+}
+
+# autoplot()'s panels of a fit of mono() terms (see curve_panels()): one per
+# term, its stretches' probabilities (flat or straight) under the curve.
+model_panels <- function(object, level, grid) {
+  alone <- length(object$mono) == 1L && !any(object$term == 0L) &&
+    is.null(object$offset)
+  lapply(seq_along(object$mono), function(k) {
+    p <- term_panel_data(object, k, level, grid, alone)
+    c(list(term = names(object$mono)[k]), p,
+      list(flat = under_curve(p$curve, term_stretches(object, k))))
+  })
 }

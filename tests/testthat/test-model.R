@@ -209,7 +209,10 @@ test_that("plot draws one panel per term, or the chosen ones, or the curve of a 
   expect_error(plot(fit, terms = "nope"), "^terms: must name")
   lone <- quick(y ~ x, weights = w)
   curve <- plot(lone)[[1]]$curve
-  expect_equal(curve$fit[match(model_data$x, curve$x)], unname(fitted(lone)))
+  expect_equal(curve$fit, unname(predict(lone, data.frame(x = curve$x))))
+  xy <- monofit(model_data$x, model_data$y, weights = model_data$w, iter = 300,
+                seed = 3, progress = FALSE)
+  expect_equal(unname(predict(xy, c(0.2, 0.7))), unname(predict(lone, data.frame(x = c(0.2, 0.7)))))
 })
 
 test_that("every malformed term or covariate is an error naming it", {
@@ -271,4 +274,34 @@ test_that("the exact sampler's entry checks every field it reads", {
   expect_error(run(replace(init, "coef", list(c(1, 2))), prior), "^init: coef must be 1 number")
   expect_error(run(init, prior[-3]), "^prior: noise_shape must be 1 number")
   expect_error(run(init, replace(prior, "slab_rate", NA)), "^prior: slab_rate must be 1 number")
+})
+
+test_that("the draws' accessors (linpred, log_lik, loo, tidiers, autoplot) see every term, the offset and the weights", {
+  skip_if_not_installed("rstantools")
+  skip_if_not_installed("loo")
+  wt <- replace(model_data$w, 5, 0)
+  fit <- quick(y ~ mono(x) + mono(u, "decreasing") + z + offset(o), weights = wt)
+  keep <- wt > 0
+  eta <- rstantools::posterior_linpred(fit)
+  expect_identical(dim(eta), c(length(fit$draws$alpha), 59L))
+  expect_equal(colMeans(eta), unname(fitted(fit)[keep]))
+  nd <- model_data[c(2, 9), ]
+  expect_equal(colMeans(rstantools::posterior_linpred(fit, newdata = nd)),
+               unname(predict(fit, nd)))
+  ll <- rstantools::log_lik(fit)
+  s <- 7
+  expect_equal(ll[s, ], dnorm(model_data$y[keep], eta[s, ],
+                              fit$draws$sigma[s] / sqrt(wt[keep]), log = TRUE))
+  expect_identical(dim(loo::loo(fit)$pointwise), c(59L, 5L))
+  skip_if_not_installed("generics")
+  td <- generics::tidy(fit, effects = c("fixed", "curve"))
+  expect_identical(unique(td$term[td$effect == "curve"]), c("mono(x)", "mono(u)"))
+  expect_true(all(c("z", "sigma") %in% td$term[td$effect == "fixed"]))
+  aug <- generics::augment(fit)
+  expect_equal(aug$.fitted, unname(fitted(fit)[keep]))
+  skip_if_not_installed("ggplot2")
+  g <- ggplot2::autoplot(fit)
+  expect_s3_class(g, "ggplot")
+  expect_identical(sort(unique(g$layers[[length(g$layers)]]$data$term)),
+                   sort(c("mono(x)", "mono(u)")))
 })
