@@ -284,15 +284,7 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
   # the stretches where the term is jointly flat (straight) with
   # probability at least flat_level, as plot.monofit() shades them
   shade <- flat_shading(term_view(x, k), flat_level)
-  bottom <- graphics::par("usr")[3]
-  for (j in seq_len(nrow(shade))) {
-    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
-    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
-                      c(curve$fit[i], rep(bottom, sum(i))),
-                      col = flat_colour, border = NA)
-  }
-  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
-                    col = band_colour, border = NA)
+  draw_band(curve, shade)
   if (show)
     graphics::points(p$points$x, p$points$y, pch = 16, cex = 0.5,
                      col = grDevices::adjustcolor("black", if (alone) 1 else 0.4))

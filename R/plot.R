@@ -30,14 +30,7 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   if (dated) time_axis(range(x$x), tc)
   bottom <- graphics::par("usr")[3]
   shaded <- nrow(shade) > 0
-  for (j in seq_len(nrow(shade))) {
-    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
-    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
-                      c(curve$fit[i], rep(bottom, sum(i))),
-                      col = flat_colour, border = NA)
-  }
-  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
-                    col = band_colour, border = NA)
+  draw_band(curve, shade)
   do.call(graphics::points, c(list(x$x, x$y), pts))
   graphics::lines(curve$x, curve$fit, lwd = 2, col = "steelblue4")
   if (!isFALSE(legend)) {
@@ -64,6 +57,19 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   }
   invisible(list(curve = curve, flat = flat_table(x), shaded = shade,
                  legend = legend))
+}
+
+# The shaded stretches (from, to) under the curve, then its band.
+draw_band <- function(curve, shade) {
+  bottom <- graphics::par("usr")[3]
+  for (j in seq_len(nrow(shade))) {
+    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
+    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
+                      c(curve$fit[i], rep(bottom, sum(i))),
+                      col = flat_colour, border = NA)
+  }
+  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
+                    col = band_colour, border = NA)
 }
 
 # The x axis of a fit to dates or date-times, labelled as such.
