@@ -292,9 +292,10 @@ test_that("the draws' accessors (linpred, log_lik, loo, tidiers, autoplot) see e
   s <- 7
   expect_equal(ll[s, ], dnorm(model_data$y[keep], eta[s, ],
                               fit$draws$sigma[s] / sqrt(wt[keep]), log = TRUE))
-  expect_identical(dim(loo::loo(fit)$pointwise), c(59L, 5L))
+  # (short chains: loo and summary() warn of them)
+  expect_identical(dim(suppressWarnings(loo::loo(fit))$pointwise), c(59L, 5L))
   skip_if_not_installed("generics")
-  td <- generics::tidy(fit, effects = c("fixed", "curve"))
+  td <- suppressWarnings(generics::tidy(fit, effects = c("fixed", "curve")))
   expect_identical(unique(td$term[td$effect == "curve"]), c("mono(x)", "mono(u)"))
   expect_true(all(c("z", "sigma") %in% td$term[td$effect == "fixed"]))
   aug <- generics::augment(fit)
