@@ -45,7 +45,10 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     warning.}
   \item{...}{passed to \code{\link{monofit}} for every group: \code{iter},
     \code{chains}, \code{basis}, \code{prior}, \code{direction}, ... (not
-    \code{subset}: subset \code{data} first).}
+    \code{subset}: subset \code{data} first). \code{weights} is read like
+    \code{group}, a column of \code{data} or a vector of one value per row,
+    and each group's fit takes its rows' weights. The formula may hold
+    \code{\link{mono}()} terms and covariates, as for \code{monofit()}.}
   \item{seed}{a single whole number, or \code{NULL} to draw one from R's
     generator. Group \code{k} is fitted with the seed in the table's
     \code{seed} column, a hash of \code{seed} and the group's key, so
