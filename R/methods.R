@@ -90,9 +90,7 @@ check_level <- function(level) {
 
 print.monofit <- function(x, ...) {
   s <- x$schedule
-  if (!is.null(x$call))
-    cat("Call: ", paste(deparse(x$call, width.cutoff = 70L), collapse = "\n"),
-        "\n", sep = "")
+  print_call(x$call)
   cat("Monotone regression:", x$names[["y"]], "~", x$names[["x"]],
       sprintf("(%s, %s basis, M = %d)\n", x$direction, x$basis$type, x$basis$M))
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
@@ -104,6 +102,12 @@ print.monofit <- function(x, ...) {
   note <- direction_note(x)
   if (!is.null(note)) cat(note, "\n", sep = "")
   invisible(x)
+}
+
+print_call <- function(call) {
+  if (!is.null(call))
+    cat("Call: ", paste(deparse(call, width.cutoff = 70L), collapse = "\n"),
+        "\n", sep = "")
 }
 
 p_constant <- function(object)
@@ -227,9 +231,7 @@ convergence_note <- function(tab) {
 
 print.summary.monofit <- function(x, digits = 4, rows = 10L, ...) {
   s <- x$schedule
-  if (!is.null(x$call))
-    cat("Call: ", paste(deparse(x$call, width.cutoff = 70L), collapse = "\n"),
-        "\n", sep = "")
+  print_call(x$call)
   cat("Monotone regression:", x$names[["y"]], "~", x$names[["x"]],
       sprintf("(%s, %s basis, M = %d)\n", x$direction, x$basis$type, x$basis$M))
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d\n",

@@ -54,6 +54,7 @@ model_design_at <- function(object, newdata) {
 
 print.monofit_model <- function(x, ...) {
   s <- x$schedule
+  print_call(x$call)
   cat("Additive shape-constrained regression:", deparse_formula(x), "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
               s$draws))
@@ -152,6 +153,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
 
 print.summary.monofit_model <- function(x, digits = 4, ...) {
   s <- x$schedule
+  print_call(x$call)
   cat("Additive shape-constrained regression:", x$formula, "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d, method %s\n",
               x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed, s$method))
