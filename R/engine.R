@@ -9,10 +9,12 @@
 #   a term's columns consecutive, in the order of its basis), K, prior (the
 #   eight hyper-parameters of monofit_prior(), the four of the terms' slab
 #   variance and zero probability of length 1 or K, and coef_var, of length
-#   1 or the number of unconstrained columns), family (NULL or list(name = "gaussian")), moves (NULL or
-#   list(pair = TRUE/FALSE)); optional sweep = "sufficient" or "residual"
-#   (the per-observation sweep, chosen by itself for the families that need
-#   it).
+#   1 or the number of unconstrained columns), family (NULL or list(name =
+#   "gaussian")), moves (NULL or list(pair = TRUE/FALSE, reach = 1): the pair
+#   move, on pairs of columns up to `reach` apart; 1, neighbours only, is
+#   what pays on the benchmark's data); optional sweep = "sufficient" or
+#   "residual" (the per-observation sweep, chosen by itself for the families
+#   that need it).
 # init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
 #   zero_prob (K); optional noise_var (the first family step's sigma^2).
 # Returns intercept (S), coef and zero_flags (S x P), slab_var and zero_prob
@@ -128,6 +130,8 @@ engine_args <- function(model, init) {
     zero_prob_a = perk("zero_prob_a"), zero_prob_b = perk("zero_prob_b"),
     coef_var = coef_var,
     pair = flag(moves$pair, "model$moves$pair", TRUE),
+    pair_reach = if (is.null(moves$reach)) 1L
+                 else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
     residual = sweep == "residual",
     family = list(kind = engine_families[[fam$name]], trials = NULL, df = 0,

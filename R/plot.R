@@ -16,6 +16,8 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   pts <- utils::modifyList(list(pch = 16, cex = 0.7, col = "black"),
                            dots[intersect(names(dots), point_args)])
   dots <- dots[setdiff(names(dots), point_args)]
+  flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)
+  band_colour <- grDevices::adjustcolor("steelblue", 0.3)
   curve <- plot_curve(x, grid, level)
   shade <- flat_shading(x, flat_level)
   ylim <- if (is.null(dots$ylim)) range(curve[, c("lwr", "upr")], x$y) else dots$ylim
@@ -78,8 +80,6 @@ time_axis <- function(r, tc) {
   else graphics::axis.POSIXct(1, x = as_time(r, tc))
 }
 
-flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)
-band_colour <- grDevices::adjustcolor("steelblue", 0.3)
 
 check_legend <- function(legend) {
   corners <- c("auto", "bottomright", "bottom", "bottomleft", "left",

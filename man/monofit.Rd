@@ -125,13 +125,21 @@ monofit(x, ...)
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
   \item{method}{\code{"exact"}, the sampler whose sums follow a fixed
-    order, or \code{"fast"}, the fast engine. The exact sampler fits one
-    monotone curve: one \code{mono()} term (or \code{y ~ x}) of shape
-    \code{"monotone"}, with no covariate, weights or offset; for that model
-    it is the default. Every other model is fitted by the fast engine, by
-    default; asking for \code{"exact"} there is an error that says which
-    part of the model needs \code{method = "fast"}. Both sample the same
-    posterior where both apply, but their chains differ.}
+    order, so that a seed gives the same bits on every build, or
+    \code{"fast"}, the fast engine: its sweeps work on the sums of squares
+    and cross-products of the columns, formed once per chain, so a sweep
+    costs \eqn{O(M)} per changed coefficient and nothing per observation,
+    and each sweep also redraws how every pair of neighbouring coefficients
+    of a term shares their sum (exactly, from its conditional distribution),
+    which lets a sharp rise move between columns. At a sharp change it gives
+    hundreds of times the effective samples per second of \code{"exact"}.
+    The exact sampler fits one monotone curve: one \code{mono()} term (or
+    \code{y ~ x}) of shape \code{"monotone"}, with no covariate, weights or
+    offset; for that model it is the default. Every other model is fitted by
+    the fast engine, by default; asking for \code{"exact"} there is an error
+    that says which part of the model needs \code{method = "fast"}. Both
+    sample the same posterior where both apply; the fast engine's chains are
+    its own, the same from the same seed on the same build.}
 }
 \details{
 \code{y} is centred and divided by its standard deviation before the native

@@ -42,7 +42,8 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     (\code{id}), as a string (\code{"id"}), or a vector with one value per
     row. The groups are the levels of a factor (unused ones dropped) or the
     sorted distinct values; rows whose group is missing are left out with a
-    warning.}
+    warning. For \code{predict}: the group of each row of \code{newdata},
+    when \code{newdata} does not hold the group column.}
   \item{...}{passed to \code{\link{monofit}} for every group: \code{iter},
     \code{chains}, \code{basis}, \code{prior}, \code{direction}, ... (not
     \code{subset}: subset \code{data} first). \code{weights} is read like
@@ -77,8 +78,6 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     group's prediction at all of \code{newdata} (its fitted values when
     \code{newdata} is missing). A failed group gives \code{NA}, with a
     warning.}
-  \item{group}{for \code{predict}: the group of each row of
-    \code{newdata}, when \code{newdata} does not hold it.}
   \item{which}{for \code{plot}: the groups to draw, by key or position;
     by default all that were fitted (at most \code{max_panels}), failed ones
     left out with a message. A failed group named in \code{which} is an

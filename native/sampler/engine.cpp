@@ -354,8 +354,10 @@ class Engine {
     /* (p) */
     if (m_.pair_move)
       for (int k = 0; k < m_.K; k++)
-        for (int j = term_first_[k]; j + 1 < term_first_[k] + term_len_[k]; j++)
-          pair(j + 1, st_.slab_var[k], st_.zero_prob[k]);
+        for (int g = 1; g <= m_.pair_reach; g++)
+          for (int j = term_first_[k]; j + g < term_first_[k] + term_len_[k];
+               j++)
+            pair(j + 1, j + 1 + g, st_.slab_var[k], st_.zero_prob[k]);
     /* (d) */
     for (int k = 0; k < m_.K; k++)
       draw_slab_and_zero_prob(b_ + 1 + term_first_[k], term_len_[k],
@@ -485,8 +487,7 @@ class Engine {
    *   (1 - pi) 2 / sqrt(tau^2 P) exp(P mean^2 / 2) (Phi((s - mean) sqrt P)
    *     - Phi(-mean sqrt P))   for the interior,
    * P = D / sigma^2 + 2 / tau^2, mean = (B / sigma^2 + s / tau^2) / P. */
-  void pair(int q, double tau2, double pi0) {
-    const int r = q + 1;
+  void pair(int q, int r, double tau2, double pi0) {
     const double bq = b_[q], br = b_[r], s = bq + br;
     if (!(s > 0)) return;
     const double Gqq = stats_.gram(q, q), Grr = stats_.gram(r, r);

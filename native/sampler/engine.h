@@ -29,6 +29,7 @@ struct EngineModel {
   const double *slab_shape, *slab_rate, *zero_prob_a, *zero_prob_b; /* K */
   const double *coef_var; /* P, read on unconstrained columns */
   bool pair_move;         /* redraw the split of neighbouring pairs */
+  int pair_reach;         /* and of pairs up to this many columns apart */
   bool broken_pair;       /* a wrong pair move, kept to show the checks fail */
   bool residual;          /* the per-observation sweep, also for Gaussian */
   FamilyData family;

@@ -81,6 +81,7 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   m.zero_prob_b = REAL(field(model, "zero_prob_b"));
   m.coef_var = REAL(field(model, "coef_var"));
   m.pair_move = flag(model, "pair");
+  m.pair_reach = INTEGER(field(model, "pair_reach"))[0];
   m.broken_pair = flag(model, "broken_pair");
   m.residual = flag(model, "residual");
   SEXP fam = field(model, "family");
