@@ -8,12 +8,12 @@ arg_error <- function(arg, fmt, ...)
   stop(paste0(arg, ": ", if (...length()) sprintf(fmt, ...) else fmt),
        call. = FALSE)
 
-no_extra_args <- function(...) {
+no_extra_args <- function(..., fun = "monofit()") {
   if (...length()) {
     nm <- names(list(...))
     nm <- if (is.null(nm) || any(nm == "")) "an unnamed value" else
       paste(nm, collapse = ", ")
-    arg_error("...", "%s is not an argument of monofit()", nm)
+    arg_error("...", "%s is not an argument of %s", nm, fun)
   }
 }
 
@@ -39,12 +39,15 @@ check_seed <- function(seed) {
 }
 
 # match.arg() without its anonymous message: the error names the argument.
-check_choice <- function(v, name, choices) {
+# A unique abbreviation is taken, as match.arg() takes it; `aliases` maps
+# further accepted names onto choices.
+check_choice <- function(v, name, choices, aliases = NULL) {
   if (identical(v, choices)) return(choices[1])
-  if (!is.character(v) || length(v) != 1 || !v %in% choices)
-    arg_error(name, "must be one of %s",
-              paste0("\"", choices, "\"", collapse = ", "))
-  v
+  known <- c(choices, names(aliases))
+  i <- if (is.character(v) && length(v) == 1 && !is.na(v)) pmatch(v, known) else NA
+  if (is.na(i))
+    arg_error(name, "must be one of %s", paste0("\"", known, "\"", collapse = ", "))
+  if (i > length(choices)) aliases[[known[i]]] else choices[i]
 }
 
 # A single finite number (prior entries, init values).

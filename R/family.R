@@ -102,10 +102,10 @@ family_input <- function(input, fam) {
 family_response <- function(fam, y, weights = NULL) {
   whole <- function(v) all(abs(v - round(v)) <= 1e-7 * pmax(1, abs(v)))
   if (fam$name != "binomial") {
-    if (!is.numeric(y) || !is.null(dim(y)))
-      stop(sprintf("formula: the response must be a numeric vector%s",
-                   if (is.matrix(y)) sprintf(" (a two-column response is binomial's, not %s's)",
-                                             fam$name) else ""), call. = FALSE)
+    if (is.matrix(y))
+      stop(sprintf("formula: the response must be a numeric vector (a two-column response is binomial's, not %s's)",
+                   fam$name), call. = FALSE)
+    check_variable(y, "formula: the response")
     if (fam$name == "negbin") {
       if (any(y < 0, na.rm = TRUE))
         stop(sprintf("y: %d negative count(s); the negbin family takes counts 0, 1, 2, ...",
@@ -237,7 +237,7 @@ family_deviance_at_mean <- function(object) {
 
 # "Family: binomial (logit link)", with df or size where the family has one.
 family_label <- function(fam) {
-  extra <- switch(fam$kind,
+  extra <- switch(fam$name,
     student = if (is.null(fam$df)) "; df sampled" else sprintf("; df = %g", fam$df),
     negbin = sprintf("; size = %g", fam$size), "")
   sprintf("Family: %s (%s link%s)", fam$name, fam$link, extra)
@@ -289,13 +289,6 @@ fitted_family <- function(fam) {
   # runs down the rows too, which is how R recycles a vector of length S.
   rowwise <- function(y, eta) matrix(y, nrow(eta), ncol(eta), byrow = TRUE)
   fam_fun <- switch(fam$kind,
-    gaussian = list(
-      log_lik = function(y, eta, object, ids)
-        stats::dnorm(rowwise(y, eta), eta, sigma_of(object, ids), log = TRUE),
-      rng = function(eta, object, ids)
-        eta + sigma_of(object, ids) * matrix(stats::rnorm(length(eta)), nrow(eta)),
-      variance = function(mu, object) rep(1, length(mu)),
-      unit_dev = function(y, mu, object) (y - mu)^2),
     student = list(
       log_lik = function(y, eta, object, ids) {
         s <- sigma_of(object, ids)
@@ -349,10 +342,18 @@ obs_trials <- function(y, object) {
 }
 
 
-# The family of a fit; a fit without one is Gaussian.
-fit_family <- function(object) {
-  if (!is.null(object$family)) return(object$family)
-  fitted_family(list(name = "gaussian", link = "identity", kind = "gaussian"))
+# The binomial response of newdata as the fit's y: proportions carrying
+# their trials, from 0/1 values (logical too) or cbind(successes, failures).
+binomial_new_response <- function(y) {
+  if (is.logical(y)) y <- as.double(y)
+  if (!is.numeric(y))
+    stop("newdata: the response must be 0/1 or cbind(successes, failures)",
+         call. = FALSE)
+  if (is.matrix(y) && ncol(y) == 2L) {
+    n <- y[, 1] + y[, 2]
+    return(structure(y[, 1] / n, trials = n))
+  }
+  structure(as.double(y), trials = rep(1, length(y)))
 }
 
 # y log(y / mu), 0 at y = 0

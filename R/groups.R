@@ -93,7 +93,9 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
     warning(sprintf("%d of %d groups failed (the first, %s: %s); see summary()",
                     sum(failed), length(keys), keys[failed][1],
                     conditionMessage(fits[failed][[1]])), call. = FALSE)
-  table <- group_table(keys, lengths(rows), seeds, fits, rows_out, at)
+  table <- group_table(keys, lengths(rows), seeds, fits, rows_out, at,
+                       if (length(attr(with_mono(formula), "specials")$mono)) "f1"
+                       else "alpha+f")
   structure(list(fits = fits, table = table, seed = seed, at = at,
                  formula = formula, call = match.call()),
             class = "monofit_groups")
@@ -148,20 +150,29 @@ fnv1a32 <- function(text) {
   h
 }
 
+# `at` is read on the scale of the variable the formula names (conc in
+# log(conc)), as predict() reads newdata; by default its quartiles.
 check_at <- function(at, formula, data) {
   if (is.null(at)) {
     mf <- stats::model.frame(with_mono(formula, data), data,
                              na.action = stats::na.omit)
-    tt <- attr(mf, "terms")
-    first <- attr(tt, "specials")$mono
+    first <- attr(attr(mf, "terms"), "specials")$mono
+    # with mono() terms, the first term's variable as it enters the term
     x <- mf[[if (length(first)) first[1L] else 2L]]
-    if (!is.numeric(x)) stop("formula: the predictor must be numeric", call. = FALSE)
-    return(unname(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE)))
+    if (length(first)) x <- as.double(x)
+    if (!predictor_like(x)) stop("formula: the predictor must be numeric", call. = FALSE)
+    v <- all.vars(formula[[3L]])
+    if (!length(first) && length(v) == 1L && v %in% names(data) && is.numeric(data[[v]]))
+      x <- data[[v]][stats::complete.cases(data[all.vars(formula)])]
+    tc <- time_class(x)
+    if (is.null(tc)) return(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE))
+    return(as_time(stats::quantile(time_number(x, tc), c(0.25, 0.5, 0.75),
+                                   names = FALSE), tc))
   }
-  if (!is.numeric(at) || !length(at) || any(!is.finite(at)))
+  if (!predictor_like(at) || !length(at) || any(!is.finite(at)))
     stop("at: must be finite numbers, the x values at which to report the curve",
          call. = FALSE)
-  as.double(at)
+  if (is.null(time_class(at))) as.double(at) else at
 }
 
 # The figures of one fitted group: the posterior mean of the curve at `at`,
@@ -186,8 +197,8 @@ group_row <- function(fit, at) {
 # The figures of a group's curve: alpha + f(x) for one curve; for a fit of
 # several terms, the partial effect of the first mono() term.
 group_curve <- function(fit, at) {
-  if (inherits(fit, "monofit_model")) partial_draws(fit, 1L, at)
-  else curve_draws(fit, basis_matrix(fit$basis, at))
+  if (inherits(fit, "monofit_model")) partial_draws(fit, 1L, as.double(at))
+  else curve_draws(fit, design_at(fit, at_x(fit, at)))
 }
 
 group_constant <- function(fit) {
@@ -195,11 +206,13 @@ group_constant <- function(fit) {
   mean(rowSums(fit$draws$zero) == ncol(fit$draws$zero))
 }
 
-group_table <- function(keys, n, seeds, fits, rows, at) {
+# With mono() terms the figures are the first term's partial effect, "f1".
+group_table <- function(keys, n, seeds, fits, rows, at, curve = "alpha+f") {
   ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
   fcols <- matrix(NA_real_, length(keys), length(at))
   for (k in which(ok)) fcols[k, ] <- rows[[k]]$f
-  colnames(fcols) <- sprintf("f(%s)", vapply(at, format, "", digits = 4))
+  colnames(fcols) <- sprintf("%s(%s)", curve, vapply(seq_along(at), function(i)
+    format(at[i], digits = 4), ""))
   pick <- function(name) vapply(seq_along(keys), function(k)
     if (ok[k]) as.double(rows[[k]][[name]]) else NA_real_, 1)
   out <- data.frame(group = keys, n = as.integer(n),

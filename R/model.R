@@ -44,21 +44,28 @@ frame_input <- function(mf) {
   if (attr(tt, "intercept") != 1L)
     arg_error("formula", "the intercept cannot be removed; the curve always has one")
   y <- mf[[1L]]
-  # a two-column or logical response is binomial's: family_input() checks it
-  binomial_like <- is.logical(y) || (is.matrix(y) && is.numeric(y))
-  if (!binomial_like && (!is.numeric(y) || !is.null(dim(y))))
-    arg_error("formula", "the response must be a numeric vector")
+  # a logical or two-column response may be binomial's: family_input()
+  # checks the response against the family
+  binomial_like <- is.logical(y) ||
+    (is.matrix(y) && is.numeric(y) && ncol(y) == 2L)
+  if (!binomial_like)
+    check_variable(y, sprintf("formula: the response %s", names(mf)[1L]))
   w <- stats::model.weights(mf)
   list(frame = mf, terms = tt, y = if (binomial_like) y else as.double(y),
-       weights = check_weights(w, length(y)),
+       rows = rownames(mf),
+       time_class = if (!length(attr(tt, "specials")$mono) &&
+                        length(attr(tt, "term.labels")) == 1L)
+         time_class(mf[[attr(tt, "term.labels")]]),
+       weights = check_weights(w, NROW(y)),
        weights_given = !is.null(w),
        offset = stats::model.offset(mf), na_action = attr(mf, "na.action"),
        names = c(y = names(mf)[1L]))
 }
 
 # The input of the worker from x and y (the default method).
-xy_input <- function(x, y, weights, na_action) {
-  list(frame = NULL, x = x, y = y, weights = check_weights(weights, length(y)),
+xy_input <- function(x, y, weights, na_action, rows) {
+  list(frame = NULL, x = x, y = y, rows = rows,
+       weights = check_weights(weights, length(y)),
        weights_given = !is.null(weights), offset = NULL,
        na_action = na_action, names = c(x = "x", y = "y"))
 }
@@ -97,9 +104,14 @@ model_terms <- function(input, opts) {
     arg_error("formula", "the offset has %d value(s) that are not finite",
               sum(!is.finite(input$offset)))
   n <- sum(keep)
-  if (n < 3)
-    arg_error("y", "%d observation(s) after removing missing values%s; at least 3 are needed",
-              n, if (n < length(y)) " and zero weights" else "")
+  if (n < 3) {
+    dropped <- c(if (length(input$na_action))
+                   sprintf("%d with missing values", length(input$na_action)),
+                 if (n < length(y)) sprintf("%d with zero weights", length(y) - n))
+    arg_error("y", "%d observation(s)%s; at least 3 are needed", n,
+              if (length(dropped)) paste(" after removing", paste(dropped, collapse = " and "))
+              else "")
+  }
   for (t in mono) {
     xk <- t$x[keep]
     if (all(xk == xk[1])) data_error(t, "is constant, so no curve in %s can be fitted",
@@ -107,7 +119,7 @@ model_terms <- function(input, opts) {
   }
   list(y = y, weights = if (input$weights_given) w, offset = input$offset,
        keep = keep, mono = mono, covariates = covariates, names = names,
-       terms = input$terms, na_action = input$na_action)
+       terms = input$terms, na_action = input$na_action, rows = input$rows)
 }
 
 # An error about a term's data: "x: ..." for the plain curve, else
@@ -118,8 +130,8 @@ data_error <- function(t, fmt, ...) {
 }
 
 plain_term <- function(x, var, defaults) {
-  list(index = 1L, name = NULL, label = var, var = var, x = as.double(x),
-       opts = term_options(list(), defaults), plain = TRUE)
+  list(index = 1L, name = NULL, label = var, var = var, column = var,
+       x = as.double(x), opts = term_options(list(), defaults), plain = TRUE)
 }
 
 # The mono() terms and the covariates of a model frame.
@@ -153,9 +165,7 @@ split_terms <- function(mf, defaults) {
     # y ~ x: one plain monotone term, as monofit() has always fitted
     if (length(labels) != 1L || order[1L] != 1L)
       arg_error("formula", "must be of the form y ~ x, with one response and one predictor, or mark the monotone terms with mono(), as in y ~ mono(x) + z")
-    x <- mf[[labels]]
-    if (!is.numeric(x) || !is.null(dim(x)))
-      arg_error("formula", "the predictor must be a numeric vector")
+    x <- as_predictor(mf[[labels]], sprintf("formula: the predictor %s", labels))
     return(list(mono = list(plain_term(x, labels, defaults)), covariates = NULL))
   }
   mono <- lapply(seq_along(special), function(k) {

@@ -18,6 +18,17 @@ partial_draws <- function(object, k, x) {
 model_design_at <- function(object, newdata) {
   if (missing(newdata) || is.null(newdata))
     return(list(X = object$design, offset = object$offset %||% 0))
+  if (is.null(object$terms)) {
+    # monofit(x, y, weights = ): newdata is x, or a data frame holding it
+    x <- if (is.data.frame(newdata)) newdata$x else newdata
+    if (!is.numeric(x) || !is.null(dim(x)))
+      arg_error("newdata", "must be numbers of x or a data frame holding x")
+    t <- object$mono[[1L]]
+    X <- matrix(NA_real_, length(x), ncol(object$design))
+    ok <- is.finite(x)
+    if (any(ok)) X[ok, ] <- basis_matrix(t$spec, as.double(x[ok]))
+    return(list(X = X, offset = 0))
+  }
   tt <- stats::delete.response(object$terms)
   if (!is.data.frame(newdata) && !is.list(newdata))
     arg_error("newdata", "must be a data frame holding %s",
@@ -43,6 +54,7 @@ model_design_at <- function(object, newdata) {
 
 print.monofit_model <- function(x, ...) {
   s <- x$schedule
+  print_call(x$call)
   cat("Additive shape-constrained regression:", deparse_formula(x), "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
               s$draws))
@@ -69,29 +81,20 @@ term_constant <- function(object, k) {
   mean(rowSums(z) == ncol(z))
 }
 
-# The posterior probability, per gap between consecutive distinct values of
-# term k's variable, that the term is flat there (monotone) or straight there
-# (convex, concave): see gap_columns().
-term_stretches <- function(object, k) {
+# Term k seen as a single curve by the flat-stretch code (R/flat.R): its
+# variable over the rows the fit kept, its basis and its zero flags.
+term_view <- function(object, k) {
   t <- object$mono[[k]]
-  v <- sort(unique(t$x[object$keep]))
-  moves <- gap_columns(t$spec, v)
-  active <- !object$draws$zero[, t$cols, drop = FALSE]
-  p <- colMeans((active %*% t(moves)) == 0)
-  out <- data.frame(from = v[-length(v)], to = v[-1])
-  out[[if (t$shape == "monotone") "p_flat" else "p_linear"]] <- p
-  out
+  list(x = t$x[object$keep], basis = t$spec,
+       draws = list(zero = object$draws$zero[, t$cols, drop = FALSE]))
 }
 
-# Neighbouring gaps with the same probability (the same columns decide
-# them) joined into one stretch.
-merge_stretches <- function(st) {
-  run <- cumsum(c(TRUE, diff(st[[3]]) != 0))
-  first <- !duplicated(run)
-  last <- !duplicated(run, fromLast = TRUE)
-  out <- st[first, , drop = FALSE]
-  out$to <- st$to[last]
-  rownames(out) <- NULL
+# Per stretch between the term's change points, the posterior probability
+# that the term is flat there (monotone) or straight there (convex,
+# concave): see flat_table().
+term_stretches <- function(object, k) {
+  out <- flat_table(term_view(object, k))
+  if (object$mono[[k]]$shape != "monotone") names(out)[3] <- "p_linear"
   out
 }
 
@@ -118,11 +121,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
     arg_error("at", "must be NULL, numbers or a list of numbers per term")
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  describe <- function(v) {
-    q <- stats::quantile(v, probs, names = FALSE)
-    c(mean = mean(v), sd = stats::sd(v), lower = q[1], upper = q[2],
-      rhat = chain_rhat(v, d$chain), ess = chain_ess(v, d$chain))
-  }
+  describe <- function(v) draw_summary(v, d$chain, probs)
   free <- object$term == 0L
   par <- rbind("(Intercept)" = describe(d$alpha),
                sigma = if (!is.null(d$sigma)) describe(d$sigma),
@@ -148,50 +147,45 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
               family = family_label(fit_family(object)),
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, terms = terms, dic = DIC(object))
+  converge <- convergence_note(do.call(rbind, c(list(par), lapply(terms, function(t)
+    rbind(t$curve, t$hyper)))))
+  for (note in converge) warning(note, call. = FALSE)
+  out$notes <- converge
   class(out) <- "summary.monofit_model"
   out
 }
 
 print.summary.monofit_model <- function(x, digits = 4, ...) {
   s <- x$schedule
+  print_call(x$call)
   cat("Additive shape-constrained regression:", x$formula, "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d, method %s\n",
               x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed, s$method))
   cat(x$family, "\n")
-  pct <- paste0(format(100 * c((1 - x$level) / 2, (1 + x$level) / 2)), "%")
-  show <- function(m) {
-    m <- as.data.frame(m)
-    names(m) <- c("mean", "sd", pct, "R-hat", "ESS")
-    m$ESS <- round(m$ESS)
-    if (s$chains < 2) m[["R-hat"]] <- NULL
-    print(m, digits = digits)
-  }
+  show <- function(m) print_draw_table(m, x$level, s$chains, digits)
   cat("\nParameters:\n")
   show(x$parameters)
-  rhat <- x$parameters[, "rhat"]
   for (nm in names(x$terms)) {
     t <- x$terms[[nm]]
     cat(sprintf("\n%s (%s)\n", nm, t$kind))
     cat("Partial effect (less its mean over the data) at:\n")
     show(t$curve)
     show(t$hyper)
-    st <- merge_stretches(t$stretches)
+    st <- t$stretches
     col <- names(st)[3]
     what <- if (col == "p_flat") "flat" else "straight"
     filtered <- nrow(st) > 15
     if (filtered) st <- st[st[[col]] >= 0.5, , drop = FALSE]
     if (nrow(st)) {
-      cat(sprintf("P(%s) over stretches of %s%s:\n", what, t$var,
+      cat(sprintf("P(%s) between the change points of %s%s:\n", what, t$var,
                   if (filtered) " (those with P >= 0.5)" else ""))
       print(st, digits = digits, row.names = FALSE)
     }
     cat(sprintf("P(term constant) = %s\n", format(t$p_constant, digits = 3)))
-    rhat <- c(rhat, t$curve[, "rhat"])
   }
   cat(sprintf("\nDIC = %s (pD = %s)\n", format(x$dic[["DIC"]], digits = 5),
               format(x$dic[["pD"]], digits = 3)))
-  if (any(rhat > 1.05, na.rm = TRUE))
-    cat("\nR-hat above 1.05: the chains disagree; run more iterations.\n")
+  if (length(x$notes)) cat("\n", paste(x$notes, collapse = "\n"), "\n", sep = "")
   invisible(x)
 }
 
@@ -217,21 +211,33 @@ residuals.monofit_model <- function(object,
 # student(). Prediction intervals are those of Gaussian noise.
 predict.monofit_model <- function(object, newdata,
                                   interval = c("none", "credible", "prediction"),
-                                  level = 0.95, type = c("link", "response"),
-                                  ...) {
-  interval <- check_choice(interval, "interval", c("none", "credible", "prediction"))
+                                  level = 0.95, se.fit = FALSE,
+                                  type = c("link", "response"), ...) {
+  no_extra_args(..., fun = "predict()")
+  interval <- check_choice(interval, "interval", c("none", "credible", "prediction"),
+                           aliases = c(confidence = "credible"))
+  check_flag(se.fit, "se.fit")
   type <- check_choice(type, "type", c("link", "response"))
   level <- check_level(level)
   fam <- fit_family(object)
-  if (interval == "prediction" && fam$kind != "gaussian")
+  if (interval == "prediction" && fam$name != "gaussian")
     arg_error("interval", "\"prediction\" intervals are for gaussian() fits; for the %s family draw new observations with posterior_predict()",
               fam$name)
-  if (fam$link == "identity") type <- "link"
-  at <- model_design_at(object, if (!missing(newdata)) newdata)
-  if ((missing(newdata) || is.null(newdata)) && interval == "none")
-    return(if (type == "link" && !is.null(object$linear.predictors))
-      object$linear.predictors else object$fitted.values)
-  predict_rows(object, at$X, interval, level, offset = at$offset, scale = type)
+  given <- !missing(newdata) && !is.null(newdata)
+  at <- model_design_at(object, if (given) newdata)
+  out <- predict_rows(object, at$X, interval, level, offset = at$offset,
+                      se.fit = se.fit,
+                      scale = if (fam$link == "identity") "link" else type)
+  # As lm: named by the rows; the fit's own rows padded where na.exclude
+  # dropped some.
+  rows <- if (given) rownames(as.data.frame(newdata)) else names(object$fitted.values)
+  pad <- if (given) identity else function(v) stats::napredict(object$na.action, v)
+  if (se.fit) {
+    out$fit <- pad(name_rows(out$fit, rows))
+    out$se.fit <- pad(name_rows(out$se.fit, rows))
+    return(out)
+  }
+  pad(name_rows(out, rows))
 }
 
 # plot(): with one term and nothing else, the fitted curve against x with the
@@ -267,25 +273,27 @@ plot.monofit_model <- function(x, terms = NULL, level = 0.95, flat_level = 0.5,
   invisible(out)
 }
 
-term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
-                       xlab = x$mono[[k]]$var, ylab = NULL, main = NULL, ...) {
+# What a panel of term k shows: the curve on a grid (the term's variable over
+# the data, its change points added) with its band, and the points: the
+# data with a lone term (its curve alpha + f(x)), else the partial
+# residuals against the centred partial effect.
+term_panel_data <- function(x, k, level, grid, alone) {
   t <- x$mono[[k]]
   xs <- t$x[x$keep]
-  g <- sort(unique(c(seq(min(xs), max(xs), length.out = grid), xs)))
+  r <- range(xs)
+  inner <- t$spec$knots[t$spec$knots > r[1] & t$spec$knots < r[2]]
+  g <- sort(unique(c(seq(r[1], r[2], length.out = grid), inner)))
   probs <- c((1 - level) / 2, (1 + level) / 2)
   # alone: the curve alpha + f(x) itself, on the response scale; else the
   # centred partial effect on the link scale, with partial residuals from
   # the working residuals
-  fam <- fit_family(x)
-  f <- if (alone) fam$linkinv(curve_draws(x, basis_matrix(t$spec, g)))
+  f <- if (alone) fit_family(x)$linkinv(curve_draws(x, basis_matrix(t$spec, g)))
        else partial_draws(x, k, g)
-  band <- cbind(fit = colMeans(f), t(apply(f, 2L, stats::quantile, probs = probs,
-                                           names = FALSE)))
-  colnames(band) <- c("fit", "lwr", "upr")
-  size <- 1
+  q <- apply(f, 2L, stats::quantile, probs = probs, names = FALSE)
+  resid <- if (is.null(x$family)) x$residuals else family_residuals(x, "working")
   pts <- if (alone) x$y[x$keep] else
-    ((if (is.null(x$family)) x$residuals else family_residuals(x, "working"))[x$keep] +
-       colMeans(partial_draws(x, k, xs)))
+    resid[x$keep] + colMeans(partial_draws(x, k, xs))
+  size <- 1
   if (alone && !is.null(x$trials)) {
     # binomial: the observed proportion at each x, sized by its trials
     n <- tapply(x$trials, xs, sum)
@@ -293,25 +301,41 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
     xs <- as.double(names(n))
     size <- sqrt(n / max(n)) * 3
   }
-  ylab <- ylab %||% if (!alone) paste("partial effect of", t$var)
-    else if (!is.null(x$trials)) "probability (points: observed proportions)"
-    else x$names[["y"]]
-  ylim <- range(band[, 2:3], if (residuals || alone) pts)
-  graphics::plot(xs, pts, type = "n", xlab = xlab, ylab = ylab, ylim = ylim,
+  list(curve = data.frame(x = g, fit = colMeans(f), lwr = q[1, ], upr = q[2, ]),
+       points = data.frame(x = xs, y = as.double(pts), size = as.double(size)),
+       xlab = t$var,
+       ylab = if (!alone) paste("partial effect of", t$var)
+              else if (!is.null(x$trials)) "probability (points: observed proportions)"
+              else x$names[["y"]])
+}
+
+term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
+                       xlab = NULL, ylab = NULL, main = NULL, ...) {
+  p <- term_panel_data(x, k, level, grid, alone)
+  curve <- p$curve
+  show <- residuals || alone
+  graphics::plot(range(curve$x), range(curve$lwr, curve$upr, if (show) p$points$y),
+                 type = "n", xlab = xlab %||% p$xlab, ylab = ylab %||% p$ylab,
                  main = main %||% if (!alone) names(x$mono)[k], ...)
-  gaps <- term_stretches(x, k)
-  p <- gaps[[3]]
-  bottom <- graphics::par("usr")[3]
-  for (j in which(p >= flat_level)) {
-    i <- which(g >= gaps$from[j] & g <= gaps$to[j])
-    graphics::polygon(c(g[i], rev(g[i])), c(band[i, "fit"], rep(bottom, length(i))),
-                      col = flat_colour(p[j]), border = NA)
-  }
-  graphics::polygon(c(g, rev(g)), c(band[, "lwr"], rev(band[, "upr"])),
-                    col = grDevices::adjustcolor("steelblue", 0.3), border = NA)
-  if (residuals || alone)
-    graphics::points(xs, pts, pch = 19, cex = 0.5 * size,
+  # the stretches where the term is jointly flat (straight) with
+  # probability at least flat_level, as plot.monofit() shades them
+  shade <- flat_shading(term_view(x, k), flat_level)
+  draw_band(curve, shade)
+  if (show)
+    graphics::points(p$points$x, p$points$y, pch = 16, cex = 0.5 * p$points$size,
                      col = grDevices::adjustcolor("black", if (alone) 1 else 0.4))
-  graphics::lines(g, band[, "fit"], lwd = 2, col = "steelblue4")
-  list(curve = data.frame(x = g, band), stretches = gaps)
+  graphics::lines(curve$x, curve$fit, lwd = 2, col = "steelblue4")
+  list(curve = curve, stretches = term_stretches(x, k), shaded = shade)
+}
+
+# autoplot()'s panels of a fit of mono() terms (see curve_panels()): one per
+# term, its stretches' probabilities (flat or straight) under the curve.
+model_panels <- function(object, level, grid) {
+  alone <- length(object$mono) == 1L && !any(object$term == 0L) &&
+    is.null(object$offset)
+  lapply(seq_along(object$mono), function(k) {
+    p <- term_panel_data(object, k, level, grid, alone)
+    c(list(term = names(object$mono)[k]), p,
+      list(flat = under_curve(p$curve, term_stretches(object, k))))
+  })
 }

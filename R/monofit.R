@@ -18,6 +18,7 @@ monofit.formula <- function(formula, data = NULL, subset, na.action, weights) {
   fit <- do.call(monofit_fit, c(list(input), opts))
   fit$call <- cl
   fit$terms <- input$terms
+  if (!inherits(fit, "monofit_model")) fit$time_class <- input$time_class
   fit
 }
 formals(monofit.formula) <- c(formals(monofit.formula), fit_defaults,
@@ -28,8 +29,9 @@ monofit.default <- function(x, y) {
   cl <- generic_call(match.call())
   if (missing(y))
     arg_error("y", "is missing; call monofit(x, y) or monofit(y ~ x, data)")
-  if (!is.numeric(x) || !is.null(dim(x))) arg_error("x", "must be a numeric vector")
-  if (!is.numeric(y) || !is.null(dim(y))) arg_error("y", "must be a numeric vector")
+  tc <- time_class(x)
+  x <- as_predictor(x, "x:")
+  check_variable(y, "y:")
   if (length(x) != length(y))
     arg_error("x, y", "lengths differ (%d and %d)", length(x), length(y))
   if (!is.null(weights) && (!is.numeric(weights) || length(weights) != length(y)))
@@ -43,14 +45,26 @@ monofit.default <- function(x, y) {
                  error = function(e)
                    arg_error("na.action", "%s (x or y has NA values)",
                              conditionMessage(e)))
-  input <- xy_input(df$x, df$y, df$w, attr(df, "na.action"))
+  input <- xy_input(df$x, df$y, df$w, attr(df, "na.action"), rownames(df))
   opts <- mget(names(fit_defaults), environment())
   fit <- do.call(monofit_fit, c(list(input), opts))
   fit$call <- cl
+  fit$time_class <- tc
   fit
 }
 formals(monofit.default) <- c(formals(monofit.default), fit_defaults,
                               alist(na.action = , weights = NULL, ... = ))
+
+# data |> monofit(y ~ x): the data frame arrives first. The fit is made, and
+# its call kept, as monofit(formula, data = <the data>, ...).
+monofit.data.frame <- function(x, formula, ...) {
+  if (missing(formula) || !inherits(formula, "formula"))
+    arg_error("formula", "a data frame comes first only with a formula after it, as in data |> monofit(y ~ x)")
+  cl <- as.list(match.call())[-1L]
+  rest <- cl[setdiff(names(cl), c("x", "formula"))]
+  eval(as.call(c(list(quote(monofit), formula = cl$formula, data = cl$x), rest)),
+       parent.frame())
+}
 
 # The call as the user would write it, monofit(...) rather than the method,
 # so that update() and eval() dispatch again.

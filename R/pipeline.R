@@ -341,5 +341,6 @@ new_fit <- function(model, design, scaling, method, opts, S, draws, runs) {
       (if (is.null(model$offset)) 0 else model$offset)
   }
   fit$residuals <- model$y - fit$fitted.values
+  names(fit$fitted.values) <- names(fit$residuals) <- model$rows
   fit
 }

@@ -141,20 +141,3 @@ shape_matrix <- function(spec, x) {
   colnames(X) <- paste0("b", seq_len(spec$M))
   X
 }
-
-# For each gap between consecutive distinct values v of a term's variable,
-# which columns change the term's shape there: for a monotone term the
-# columns that rise across the gap (all of them zero: the term is flat
-# there), for a convex or concave one the columns that bend inside it (all
-# of them zero: the term is straight there). A convex column is straight over
-# [a, b] exactly when its midpoint lies on the chord.
-gap_columns <- function(spec, v) {
-  if (identical(spec$shape, "convex") || identical(spec$shape, "concave")) {
-    mid <- basis_matrix(spec, (v[-1] + v[-length(v)]) / 2)
-    X <- basis_matrix(spec, v)
-    chord <- (X[-1, , drop = FALSE] + X[-nrow(X), , drop = FALSE]) / 2
-    return(abs(mid - chord) > 1e-12)
-  }
-  X <- basis_matrix(spec, v)
-  abs(X[-1, , drop = FALSE] - X[-nrow(X), , drop = FALSE]) > 1e-12
-}

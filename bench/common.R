@@ -41,6 +41,17 @@ run_sweeps <- function(d, k, method = NULL) {
     do.call(monofit:::isogibbs_run, args)))
 }
 
+# The first line of every benchmark's output: the machine it ran on.
+bench_header <- function() {
+  cpu <- if (file.exists("/proc/cpuinfo")) {
+    m <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)
+    if (length(m)) sub("^model name\\s*:\\s*", "", m[1]) else "unknown CPU"
+  } else "unknown CPU"
+  cat(sprintf("monofit benchmark: %s, %s, %d cores (parallel::detectCores()), R %s\n\n",
+              Sys.info()[["nodename"]], cpu, parallel::detectCores(),
+              getRversion()))
+}
+
 # The additive model of the fast engine: two constrained terms of M I-spline
 # columns each (centred), U standard normal covariates and prior weights in
 # (0.5, 2), at n points.

@@ -19,7 +19,7 @@ single curve.
 
 \method{predict}{monofit_model}(object, newdata,
         interval = c("none", "credible", "prediction"), level = 0.95,
-        type = c("link", "response"), ...)
+        se.fit = FALSE, type = c("link", "response"), ...)
 
 \method{plot}{monofit_model}(x, terms = NULL, level = 0.95, flat_level = 0.5,
         grid = 200, residuals = TRUE, ...)
@@ -60,6 +60,7 @@ single curve.
     \link{monofit_families}). Of \code{predict()}: \code{"link"} (the
     default) or \code{"response"}, the scale of the prediction and its
     interval; the same for \code{gaussian()} and \code{student()} fits.}
+  \item{se.fit}{\code{TRUE} adds the posterior sd of the mean, as \code{predict.lm} does.}
   \item{...}{further arguments of \code{plot()} (\code{xlab}, \code{ylab},
     \code{main}); not used by the others.}
 }

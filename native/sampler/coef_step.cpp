@@ -42,7 +42,7 @@ static bool skippable(const Design &d, const double *coef, int k) {
   return coef[k] == 0.0 && d.finite[k];
 }
 
-void update_coefficients(const Design &d, const CoefStep &s) {
+void update_coefficients(const Design &d, CoefStep &s) {
   const int n = d.n, M = d.M;
   const double sigma2 = s.noise_var, tau2 = s.slab_var, pi0 = s.zero_prob;
   const double alpha = s.intercept;

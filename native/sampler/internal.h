@@ -31,7 +31,8 @@ int active_columns(const Design &d, const double *coef, int from, int *active);
 void add_terms(const Design &d, const double *coef, const int *active, int na,
                const double *start, double *out);
 
-/* What the coefficient step reads and writes in one sweep. */
+/* What the coefficient step reads and writes in one sweep (taken by
+ * non-const reference: the step writes through its pointers). */
 struct CoefStep {
   const double *y;
   double *coef;     /* beta, updated in place */
@@ -46,7 +47,7 @@ struct CoefStep {
 };
 
 /* The spike-and-slab update of beta_0 .. beta_{M-1}, in that order. */
-void update_coefficients(const Design &d, const CoefStep &s);
+void update_coefficients(const Design &d, CoefStep &s);
 
 /* The output buffers of isogibbs and the number of draws stored so far. */
 struct Draws {

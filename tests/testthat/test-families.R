@@ -113,7 +113,7 @@ test_that("predict gives the link scale or the response scale, with bands on eit
   expect_true(all(resp[ok, "lwr"] < resp[ok, "fit"] & resp[ok, "fit"] < resp[ok, "upr"]))
   expect_true(all(is.na(resp[4, ])))
   expect_equal(predict(fit, type = "response"), fitted(fit))
-  expect_equal(predict(fit, data.frame(x = fam_data$x), type = "response"),
+  expect_equal(unname(predict(fit, data.frame(x = fam_data$x), type = "response")),
                unname(fitted(fit)))
   expect_equal(predict(fit), fit$linear.predictors)
   expect_true(all(diff(predict(fit, data.frame(x = seq(0, 1, 0.1)))) >= 0))
@@ -146,11 +146,14 @@ test_that("residuals follow glm's definitions at the fitted mean", {
 test_that("print and summary state the family and link; a sampled df is a parameter", {
   b <- fam_fit(b ~ x, binomial(link = "probit"))
   expect_output(print(b), "Family: binomial \\(probit link\\)")
-  expect_output(print(summary(b)), "Family: binomial \\(probit link\\)")
-  expect_false("sigma" %in% rownames(summary(b)$parameters))
+  # (short chains: summary's warning of a small ESS is not the point here)
+  sb <- suppressWarnings(summary(b))
+  expect_output(print(sb), "Family: binomial \\(probit link\\)")
+  expect_false("sigma" %in% rownames(sb$parameters))
   t1 <- fam_fit(t ~ x, student())
-  expect_output(print(summary(t1)), "Family: student \\(identity link; df sampled\\)")
-  expect_true(all(c("sigma", "df") %in% rownames(summary(t1)$parameters)))
+  st <- suppressWarnings(summary(t1))
+  expect_output(print(st), "Family: student \\(identity link; df sampled\\)")
+  expect_true(all(c("sigma", "df") %in% rownames(st$parameters)))
   expect_true("df" %in% dimnames(monofit:::draws_array(t1))[[3]])
   expect_false("sigma" %in% dimnames(monofit:::draws_array(b))[[3]])
   t2 <- fam_fit(t ~ x, student(df = 4))

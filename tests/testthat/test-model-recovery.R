@@ -36,7 +36,7 @@ test_that("95% bands cover the true partial effects, covariate intervals their v
       band <- apply(monofit:::partial_draws(fit, k, g), 2, quantile, c(0.025, 0.975))
       inside[r, k] <- mean(band[1, ] <= truth[[k]] & truth[[k]] <= band[2, ])
     }
-    s <- summary(fit)$parameters[names(recovery_truth$beta), ]
+    s <- suppressWarnings(summary(fit))$parameters[names(recovery_truth$beta), ]
     covered <- c(covered, s[, "lower"] <= recovery_truth$beta &
                    recovery_truth$beta <= s[, "upper"])
   }

@@ -64,14 +64,14 @@ test_that("the design: centred terms, treatment contrasts, an offset, signs by d
   expect_true(all(fit$draws$coef[, fit$mono[["mono(x)"]]$cols] >= 0))
   # the intercept is the fit with every term at its lower boundary, every
   # covariate at 0: fitted values are alpha + X beta
-  expect_equal(fitted(fit), drop(mean(fit$draws$alpha) + X %*% colMeans(fit$draws$coef)))
+  expect_equal(unname(fitted(fit)), drop(mean(fit$draws$alpha) + X %*% colMeans(fit$draws$coef)))
   # interactions among ordinary terms, a character variable as a factor
   inter <- quick(y ~ mono(x) + z * s, data = transform(model_data, s = as.character(f)))
   expect_identical(colnames(inter$design)[inter$term == 0L],
                    c("z", "sb", "sc", "z:sb", "z:sc"))
   one <- data.frame(x = 0.5, z = 2, s = "c", stringsAsFactors = FALSE)
   b <- colMeans(inter$draws$coef)
-  expect_equal(predict(inter, one),
+  expect_equal(unname(predict(inter, one)),
                mean(inter$draws$alpha) + sum(b[inter$mono[[1]]$cols] *
                  monofit:::basis_matrix(inter$mono[[1]]$spec, 0.5)) +
                  2 * b[["z"]] + b[["sc"]] + 2 * b[["z:sc"]])
@@ -116,7 +116,7 @@ test_that("predict needs every variable of the formula and rebuilds the fit's de
   nd$x[3] <- 5    # past the data a monotone term stays at its end value
   p <- predict(fit, nd, interval = "credible")
   expect_true(all(is.na(p[2, ])))
-  expect_equal(unname(p[3, "fit"]), predict(fit, transform(nd[3, ], x = max(model_data$x))))
+  expect_equal(p[3, "fit"], unname(predict(fit, transform(nd[3, ], x = max(model_data$x)))))
   expect_true(all(p[-2, "lwr"] <= p[-2, "fit"] & p[-2, "fit"] <= p[-2, "upr"]))
   pr <- predict(fit, nd, interval = "prediction")
   expect_true(all(pr[-2, "lwr"] < p[-2, "lwr"]))
@@ -129,7 +129,8 @@ test_that("predict needs every variable of the formula and rebuilds the fit's de
 
 test_that("summary and print report each covariate and, per term, its curve, stretches and P(constant)", {
   fit <- model_fixture
-  s <- summary(fit, at = list(x = c(0.2, 0.8), "mono(u)" = 0.5))
+  # (short chains: summary() warns of their effective sample sizes)
+  s <- suppressWarnings(summary(fit, at = list(x = c(0.2, 0.8), "mono(u)" = 0.5)))
   expect_identical(rownames(s$parameters), c("(Intercept)", "sigma", "z", "fb", "fc"))
   expect_equal(unname(s$parameters["z", c("mean", "sd")]),
                c(mean(fit$draws$coef[, "z"]), sd(fit$draws$coef[, "z"])))
@@ -141,14 +142,16 @@ test_that("summary and print report each covariate and, per term, its curve, str
   expect_identical(s$terms[["mono(u)"]]$at, 0.5)
   st <- s$terms[["mono(x)"]]$stretches
   expect_identical(names(st), c("from", "to", "p_flat"))
-  expect_identical(nrow(st), length(unique(model_data$x)) - 1L)
+  # the stretches run between the basis's change points across the data
+  expect_equal(c(st$from[1], st$to[nrow(st)]), range(model_data$x))
+  expect_identical(st$to[-nrow(st)], st$from[-1])
   expect_output(print(s), "P\\(term constant\\)")
   expect_output(print(fit), "mono\\(u\\): decreasing monotone")
   # the truth is never constant in u
   expect_identical(s$terms[["mono(u)"]]$p_constant, 0)
   # a term of pure noise is often exactly constant
   noise <- transform(model_data, v = runif(60))
-  expect_gt(summary(quick(y ~ mono(x) + mono(v), data = noise))$terms[["mono(v)"]]$p_constant,
+  expect_gt(suppressWarnings(summary(quick(y ~ mono(x) + mono(v), data = noise)))$terms[["mono(v)"]]$p_constant,
             0.1)
   expect_error(summary(fit, at = 0.5), "^at: give a list naming the terms")
   # every draw reaches coda and posterior, one slab variance per term
@@ -188,7 +191,7 @@ test_that("a convex term is exactly straight where the truth is", {
   d$y <- d$x + 4 * pmax(d$x - 0.6, 0)^2 + rnorm(120, 0, 0.05)
   fit <- monofit(y ~ mono(x, shape = "convex", M = 8), data = d, weights = rep(1, 120),
                  iter = 1000, seed = 1, progress = FALSE)
-  st <- summary(fit)$terms[[1]]$stretches
+  st <- suppressWarnings(summary(fit))$terms[[1]]$stretches
   expect_identical(names(st)[3], "p_linear")
   expect_gt(mean(st$p_linear[st$from > 0.2 & st$to < 0.4]), 0.5)
   expect_lt(max(st$p_linear[st$from > 0.6]), 0.05)
@@ -206,7 +209,10 @@ test_that("plot draws one panel per term, or the chosen ones, or the curve of a 
   expect_error(plot(fit, terms = "nope"), "^terms: must name")
   lone <- quick(y ~ x, weights = w)
   curve <- plot(lone)[[1]]$curve
-  expect_equal(curve$fit[match(model_data$x, curve$x)], unname(fitted(lone)))
+  expect_equal(curve$fit, unname(predict(lone, data.frame(x = curve$x))))
+  xy <- monofit(model_data$x, model_data$y, weights = model_data$w, iter = 300,
+                seed = 3, progress = FALSE)
+  expect_equal(unname(predict(xy, c(0.2, 0.7))), unname(predict(lone, data.frame(x = c(0.2, 0.7)))))
 })
 
 test_that("every malformed term or covariate is an error naming it", {
@@ -240,7 +246,7 @@ test_that("every malformed term or covariate is an error naming it", {
     list(quote(quick(y ~ mono(x), data = d, weights = 0 * w)), "^weights: are all zero"),
     list(quote(quick(y ~ mono(x), data = d, weights = s)), "^weights: must be a numeric vector"),
     list(quote(monofit(d$x, d$y, weights = 1:3)), "^weights: must be a numeric vector of one value per observation \\(60\\)"),
-    list(quote(quick(y ~ mono(x), data = d, weights = replace(w, 1:58, 0))), "^y: 2 observation\\(s\\) after removing missing values and zero weights"),
+    list(quote(quick(y ~ mono(x), data = d, weights = replace(w, 1:58, 0))), "^y: 2 observation\\(s\\) after removing 58 with zero weights"),
     list(quote(quick(y ~ mono(x) + z, data = d, method = "exact")), "^method: the exact sampler cannot fit the covariate z; use method = \"fast\""),
     list(quote(quick(y ~ mono(x) + mono(u), data = d, method = "exact")), "^method: .*more than one mono\\(\\) term \\(mono\\(u\\)\\)"),
     list(quote(quick(y ~ mono(x, shape = "convex"), data = d, method = "exact")), "^method: .*the convex shape of mono\\(x\\)"),
@@ -268,4 +274,35 @@ test_that("the exact sampler's entry checks every field it reads", {
   expect_error(run(replace(init, "coef", list(c(1, 2))), prior), "^init: coef must be 1 number")
   expect_error(run(init, prior[-3]), "^prior: noise_shape must be 1 number")
   expect_error(run(init, replace(prior, "slab_rate", NA)), "^prior: slab_rate must be 1 number")
+})
+
+test_that("the draws' accessors (linpred, log_lik, loo, tidiers, autoplot) see every term, the offset and the weights", {
+  skip_if_not_installed("rstantools")
+  skip_if_not_installed("loo")
+  wt <- replace(model_data$w, 5, 0)
+  fit <- quick(y ~ mono(x) + mono(u, "decreasing") + z + offset(o), weights = wt)
+  keep <- wt > 0
+  eta <- rstantools::posterior_linpred(fit)
+  expect_identical(dim(eta), c(length(fit$draws$alpha), 59L))
+  expect_equal(colMeans(eta), unname(fitted(fit)[keep]))
+  nd <- model_data[c(2, 9), ]
+  expect_equal(colMeans(rstantools::posterior_linpred(fit, newdata = nd)),
+               unname(predict(fit, nd)))
+  ll <- rstantools::log_lik(fit)
+  s <- 7
+  expect_equal(ll[s, ], dnorm(model_data$y[keep], eta[s, ],
+                              fit$draws$sigma[s] / sqrt(wt[keep]), log = TRUE))
+  # (short chains: loo and summary() warn of them)
+  expect_identical(dim(suppressWarnings(loo::loo(fit))$pointwise), c(59L, 5L))
+  skip_if_not_installed("generics")
+  td <- suppressWarnings(generics::tidy(fit, effects = c("fixed", "curve")))
+  expect_identical(unique(td$term[td$effect == "curve"]), c("mono(x)", "mono(u)"))
+  expect_true(all(c("z", "sigma") %in% td$term[td$effect == "fixed"]))
+  aug <- generics::augment(fit)
+  expect_equal(aug$.fitted, unname(fitted(fit)[keep]))
+  skip_if_not_installed("ggplot2")
+  g <- ggplot2::autoplot(fit)
+  expect_s3_class(g, "ggplot")
+  expect_identical(sort(unique(g$layers[[length(g$layers)]]$data$term)),
+                   sort(c("mono(x)", "mono(u)")))
 })
