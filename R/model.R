@@ -28,10 +28,23 @@ mono_frame <- function(mf, env) {
 with_mono <- function(f, data = NULL, env = parent.frame()) {
   fenv <- new.env(parent = environment(f) %||% env)
   assign("mono", mono, envir = fenv)
+  f <- plain_mono(f)
   tt <- tryCatch(stats::terms(f, specials = "mono", data = data),
                  error = function(e) arg_error("formula", conditionMessage(e)))
   environment(tt) <- fenv
   tt
+}
+
+# monofit::mono(x) written as mono(x), so that terms() sees the special.
+plain_mono <- function(e) {
+  if (!is.call(e)) return(e)
+  head <- e[[1L]]
+  if (is.call(head) && identical(head[[3L]], quote(mono)) &&
+      (identical(head[[1L]], quote(`::`)) || identical(head[[1L]], quote(`:::`))) &&
+      identical(head[[2L]], quote(monofit)))
+    e[[1L]] <- quote(mono)
+  for (i in seq_along(e)[-1L]) if (is.call(e[[i]])) e[[i]] <- plain_mono(e[[i]])
+  e
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a

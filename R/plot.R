@@ -16,8 +16,9 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   pts <- utils::modifyList(list(pch = 16, cex = 0.7, col = "black"),
                            dots[intersect(names(dots), point_args)])
   dots <- dots[setdiff(names(dots), point_args)]
-  flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)
-  band_colour <- grDevices::adjustcolor("steelblue", 0.3)
+  colours <- plot_colours()
+  flat_colour <- colours$flat
+  band_colour <- colours$band
   curve <- plot_curve(x, grid, level)
   shade <- flat_shading(x, flat_level)
   ylim <- if (is.null(dots$ylim)) range(curve[, c("lwr", "upr")], x$y) else dots$ylim
@@ -61,17 +62,23 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                  legend = legend))
 }
 
+# The shades of the flat stretches and of the band.
+plot_colours <- function()
+  list(flat = grDevices::adjustcolor("darkgreen", 0.35),
+       band = grDevices::adjustcolor("steelblue", 0.3))
+
 # The shaded stretches (from, to) under the curve, then its band.
 draw_band <- function(curve, shade) {
+  colours <- plot_colours()
   bottom <- graphics::par("usr")[3]
   for (j in seq_len(nrow(shade))) {
     i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
     graphics::polygon(c(curve$x[i], rev(curve$x[i])),
                       c(curve$fit[i], rep(bottom, sum(i))),
-                      col = flat_colour, border = NA)
+                      col = colours$flat, border = NA)
   }
   graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
-                    col = band_colour, border = NA)
+                    col = colours$band, border = NA)
 }
 
 # The x axis of a fit to dates or date-times, labelled as such.
