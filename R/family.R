@@ -86,7 +86,7 @@ resolve_family <- function(family) {
 # (input$trials), so that the weights given with proportions are trials, not
 # prior weights.
 family_input <- function(input, fam) {
-  resp <- family_response(fam, input$y, input$weights)
+  resp <- family_response(fam, input$y, input$weights, input$names[["y"]])
   input$y <- as.double(resp$y)
   # kept as NULL entries: `$` would otherwise match weights_given
   input["trials"] <- list(resp$trials)
@@ -99,13 +99,13 @@ family_input <- function(input, fam) {
 # binomial), `trials` (binomial) and `weights` the prior weights left for
 # the Gaussian sweep. `y` arrives as a vector (logical for 0/1 outcomes) or,
 # for binomial, a two-column matrix of successes and failures.
-family_response <- function(fam, y, weights = NULL) {
+family_response <- function(fam, y, weights = NULL, name = "y") {
   whole <- function(v) all(abs(v - round(v)) <= 1e-7 * pmax(1, abs(v)))
   if (fam$name != "binomial") {
     if (is.matrix(y))
       stop(sprintf("formula: the response must be a numeric vector (a two-column response is binomial's, not %s's)",
                    fam$name), call. = FALSE)
-    check_variable(y, "formula: the response")
+    check_variable(y, sprintf("formula: the response %s", name))
     if (fam$name == "negbin") {
       if (any(y < 0, na.rm = TRUE))
         stop(sprintf("y: %d negative count(s); the negbin family takes counts 0, 1, 2, ...",
