@@ -230,8 +230,7 @@ family_deviance_at_mean <- function(object) {
   point <- list(draws = list(sigma = sqrt(mean(d$sigma^2)),
                              df = if (!is.null(d$df)) mean(d$df)),
                 trials = object$trials[keep])
-  y <- object$y[keep]
-  if (!is.null(object$trials)) attr(y, "trials") <- object$trials[keep]
+  y <- obs_data(object)$y
   -2 * sum(object$family$log_lik(y, eta, point, 1L))
 }
 
@@ -290,8 +289,11 @@ fitted_family <- function(fam) {
   rowwise <- function(y, eta) matrix(y, nrow(eta), ncol(eta), byrow = TRUE)
   fam_fun <- switch(fam$kind,
     student = list(
+      # prior weights, when y carries them, divide the scale's square
       log_lik = function(y, eta, object, ids) {
-        s <- sigma_of(object, ids)
+        s <- matrix(sigma_of(object, ids), nrow(eta), ncol(eta))
+        w <- attr(y, "weights")
+        if (!is.null(w)) s <- sweep(s, 2L, sqrt(w), "/")
         stats::dt((rowwise(y, eta) - eta) / s, df_of(object, ids), log = TRUE) - log(s)
       },
       rng = function(eta, object, ids)

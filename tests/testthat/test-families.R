@@ -13,7 +13,7 @@ fam_data <- local({
   data.frame(x = x, b = rbinom(n, 1, plogis(-1 + 3 * x)), s = s, f = trials - s,
              trials = trials, prop = s / trials,
              count = rnbinom(n, size = 3, mu = exp(0.5 + 1.5 * x)),
-             t = 2 * x + 0.2 * rt(n, 3))
+             t = 2 * x + 0.2 * rt(n, 3), wt = rep(c(0.5, 1, 2), 20))
 })
 
 fam_fit <- function(formula, family, ...)
@@ -84,14 +84,20 @@ test_that("each family's stored deviance is -2 times R's log density at the stor
            s <- fit$draws$sigma[fit$ids]
            dt((d$t - eta) / s, 3, log = TRUE) - log(s)
          }))
+  weighted <- monofit(t ~ x, data = d, weights = wt, family = student(),
+                      iter = 400, chains = 1, progress = FALSE, seed = 3)
+  cases <- c(cases, list(list(t ~ x, "weighted student",
+    function(eta, fit) {
+      s <- fit$draws$sigma[fit$ids] / sqrt(d$wt)
+      dt((d$t - eta) / s, fit$draws$df[fit$ids], log = TRUE) - log(s)
+    }, fit = weighted)))
   for (cs in cases) {
-    fit <- fam_fit(cs[[1]], cs[[2]])
+    fit <- if (is.null(cs$fit)) fam_fit(cs[[1]], cs[[2]]) else cs$fit
     label <- family_label(fit$family)
     # the pointwise log-likelihood of the fitted family sums to the same
     ids <- c(3, 150)
     eta <- fit$draws$alpha[ids] + fit$draws$coef[ids, ] %*% t(fit$design)
-    y <- fit$y
-    if (!is.null(fit$trials)) attr(y, "trials") <- fit$trials
+    y <- monofit:::obs_data(fit)$y
     expect_equal(rowSums(fit$family$log_lik(y, eta, fit, ids)),
                  -fit$draws$deviance[ids] / 2, tolerance = 1e-9, label = label)
     for (i in c(1, 57, 200)) {
