@@ -170,7 +170,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
               parameters = par, at = at, x_at = x_at, curve = curve,
               coefficients = coefs, p_constant = p_constant(object),
               flat = flat_table(object), dic = DIC(object))
-  converge <- convergence_note(rbind(par, curve))
+  converge <- convergence_note(rbind(par, curve), object$schedule$method)
   for (note in converge) warning(note, call. = FALSE)
   out$notes <- c(direction_note(object), converge)
   class(out) <- "summary.monofit"
@@ -211,7 +211,7 @@ at_name <- function(object) {
 # What summary() says about convergence: R-hat above 1.05 or a bulk or tail
 # effective sample size below 400 (100 per chain for four chains), the
 # thresholds under which means and 95% limits are not yet reliable.
-convergence_note <- function(tab) {
+convergence_note <- function(tab, method = "exact") {
   low <- function(col, bad) {
     v <- tab[, col]
     hit <- which(bad(v))
@@ -224,8 +224,9 @@ convergence_note <- function(tab) {
   ess <- pmin(tab[, "ess_bulk"], tab[, "ess_tail"])
   es <- low("ess_bulk", function(v) !is.na(ess) & ess < 400)
   if (!is.null(es))
-    notes <- c(notes, sprintf("effective sample size below 400 (%s; smallest %d): raise iter (or thin less), or use method = \"fast\" for cheaper sweeps",
-                              es, as.integer(floor(min(ess, na.rm = TRUE)))))
+    notes <- c(notes, sprintf("effective sample size below 400 (%s; smallest %d): raise iter (or thin less)%s",
+                              es, as.integer(floor(min(ess, na.rm = TRUE))),
+                              if (method == "fast") "" else ", or use method = \"fast\" for cheaper sweeps"))
   notes
 }
 

@@ -144,7 +144,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, terms = terms, dic = DIC(object))
   converge <- convergence_note(do.call(rbind, c(list(par), lapply(terms, function(t)
-    rbind(t$curve, t$hyper)))))
+    rbind(t$curve, t$hyper)))), object$schedule$method)
   for (note in converge) warning(note, call. = FALSE)
   out$notes <- converge
   class(out) <- "summary.monofit_model"
