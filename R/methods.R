@@ -54,6 +54,20 @@ at_x <- function(object, at, arg = "at") {
   new_x(object, stats::setNames(data.frame(at), vars), arg)
 }
 
+# `at` as summary() takes it (numbers, dates, or a data frame as newdata),
+# checked, on the fitted scale.
+finite_at_x <- function(object, at) {
+  if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
+                             any(!is.finite(at))))
+    stop("at: must be one or more finite numbers (or a data frame, as newdata)",
+         call. = FALSE)
+  x_at <- at_x(object, at)
+  if (any(!is.finite(x_at)))
+    stop(sprintf("at: %d value(s) give no finite value of %s",
+                 sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
+  x_at
+}
+
 # The rule beyond the data: the basis is clamped at the range of the training
 # x, so the curve is held at its end value there; that is an assumption, not
 # an estimate, and is never applied silently. With `outside = "na"` such
@@ -137,15 +151,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
                                    names = FALSE, type = 1))
     labels <- paste(object$names[["x"]], "=", format(x_at, digits = 4))
   } else {
-    if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
-                               any(!is.finite(at))))
-      stop("at: must be one or more finite numbers (or a data frame, as newdata)",
-           call. = FALSE)
-    x_at <- at_x(object, at)
-    if (any(!is.finite(x_at)))
-      stop(sprintf("at: %d value(s) give no finite value of %s",
-                   sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
-    x_at <- outside_data(object, x_at, outside, "at")
+    x_at <- outside_data(object, finite_at_x(object, at), outside, "at")
     labels <- if (is.data.frame(at))
       paste(object$names[["x"]], "=", format(x_at, digits = 4))
     else paste(at_name(object), "=", format(at, digits = 4))

@@ -295,13 +295,13 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
 }
 
 # autoplot()'s panels of a fit of mono() terms (see curve_panels()): one per
-# term, its stretches' probabilities (flat or straight) under the curve.
-model_panels <- function(object, level, grid) {
+# term, with the stretches plot() shades under its curve.
+model_panels <- function(object, level, flat_level, grid) {
   alone <- length(object$mono) == 1L && !any(object$term == 0L) &&
     is.null(object$offset)
   lapply(seq_along(object$mono), function(k) {
     p <- term_panel_data(object, k, level, grid, alone)
     c(list(term = names(object$mono)[k]), p,
-      list(flat = under_curve(p$curve, term_stretches(object, k))))
+      list(flat = under_curve(p$curve, flat_shading(term_view(object, k), flat_level))))
   })
 }
