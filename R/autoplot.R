@@ -9,23 +9,22 @@ autoplot.monofit <- function(object, level = 0.95, flat_level = 0.5,
   level <- check_level(level)
   flat_level <- check_flat_level(flat_level)
   grid <- check_count(grid, "grid", min = 2)
-  panels <- curve_panels(object, level, grid)
+  panels <- curve_panels(object, level, flat_level, grid)
+  terms <- vapply(panels, `[[`, "", "term")
   stack <- function(part) do.call(rbind, lapply(panels, function(p)
-    if (nrow(p[[part]])) cbind(term = p$term, p[[part]], stringsAsFactors = FALSE)))
+    if (nrow(p[[part]])) cbind(term = factor(p$term, terms), p[[part]])))
   curve <- stack("curve")
   points <- stack("points")
   flat <- stack("flat")
-  if (!is.null(flat)) flat <- flat[flat$p_flat >= flat_level, , drop = FALSE]
-  x <- y <- fit <- lwr <- upr <- gap <- p_flat <- NULL  # columns, for aes()
+  x <- y <- fit <- lwr <- upr <- gap <- label <- NULL  # columns, for aes()
   g <- ggplot2::ggplot()
-  if (!is.null(flat) && nrow(flat))
+  if (!is.null(flat))
     g <- g + ggplot2::geom_ribbon(
       data = flat, ggplot2::aes(x = x, ymin = -Inf, ymax = fit, group = gap,
-                                fill = p_flat)) +
-      ggplot2::scale_fill_gradient(
-        "P(flat)", limits = c(flat_level, 1),
-        low = grDevices::adjustcolor("darkgreen", 0.6 * flat_level),
-        high = grDevices::adjustcolor("darkgreen", 0.6))
+                                fill = label)) +
+      ggplot2::scale_fill_manual(
+        NULL, values = rep(grDevices::adjustcolor("darkgreen", 0.35),
+                           length(unique(flat$label))))
   g <- g +
     ggplot2::geom_ribbon(data = curve, ggplot2::aes(x = x, ymin = lwr, ymax = upr),
                          fill = "steelblue", alpha = 0.3) +
@@ -37,31 +36,33 @@ autoplot.monofit <- function(object, level = 0.95, flat_level = 0.5,
                                     100 * level))
   if (length(panels) > 1)
     g <- g + ggplot2::facet_wrap(~term, scales = "free_x") +
-      ggplot2::labs(x = NULL)
+      ggplot2::labs(x = NULL, y = "partial effect")
   g
 }
 
 # One panel per term: its name and axis labels, the points to show, the curve
-# as plot() draws it (posterior mean and credible band) and, for each
-# stretch of the flat table with its P(flat), the part of the curve over it
-# (column `gap` numbers the stretches).
-curve_panels <- function(object, level, grid) {
-  if (inherits(object, "monofit_model")) return(model_panels(object, level, grid))
+# (posterior mean and credible band) as plot() draws it, and the stretches
+# plot() shades as jointly flat, each as the part of the curve over it
+# (column `gap` numbers them, `label` says how sure the shading is). A fit
+# of mono() terms has one panel per term (model_panels()).
+curve_panels <- function(object, level, flat_level, grid) {
+  if (inherits(object, "monofit_model"))
+    return(model_panels(object, level, flat_level, grid))
   curve <- plot_curve(object, grid, level)
   list(list(term = object$names[["x"]], xlab = object$names[["x"]],
             ylab = object$names[["y"]],
             points = data.frame(x = object$x, y = object$y), curve = curve,
-            flat = under_curve(curve, flat_table(object))))
+            flat = under_curve(curve, flat_shading(object, flat_level))))
 }
 
-# The curve's points over each stretch of a flat table `st` (from, to, and
-# its probability in the third column), stacked.
-under_curve <- function(curve, st) {
-  under <- lapply(seq_len(nrow(st)), function(j) {
-    i <- which(curve$x >= st$from[j] & curve$x <= st$to[j])
-    data.frame(x = curve$x[i], fit = curve$fit[i], gap = rep(j, length(i)),
-               p_flat = rep(st[[3]][j], length(i)))
+# The parts of the curve under the shaded stretches `shade` (from, to,
+# p_joint), stacked.
+under_curve <- function(curve, shade) {
+  under <- lapply(seq_len(nrow(shade)), function(j) {
+    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
+    data.frame(x = curve$x[i], fit = curve$fit[i], gap = j,
+               label = sprintf("jointly flat, P = %.2f", shade$p_joint[j]))
   })
-  do.call(rbind, c(under, list(data.frame(x = numeric(0), fit = numeric(0),
-                                          gap = integer(0), p_flat = numeric(0)))))
+  do.call(rbind, c(under, list(data.frame(
+    x = numeric(0), fit = numeric(0), gap = integer(0), label = character(0)))))
 }

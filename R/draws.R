@@ -206,20 +206,19 @@ check_prob <- function(p, name) {
 }
 
 # The draws as iterations x chains x variables, for bayesplot: the variables
-# of as_draws(), and with `at` the curve at those x as "f(x)".
+# of as_draws(), and with `at` (on the scale summary() reads it) the curve
+# there as "f(at)".
 as.array.monofit <- function(x, at = NULL, ...) {
   a <- draws_array(x)
   if (!is.null(at)) {
     if (inherits(x, "monofit_model"))
       stop("at: a fit of mono() terms has no one curve; its partial effects are in summary()",
            call. = FALSE)
-    if (!is.numeric(at) || !length(at) || any(!is.finite(at)))
-      stop("at: must be finite numbers, the x values at which to add the curve",
-           call. = FALSE)
-    f <- curve_draws(x, basis_matrix(x$basis, at))
+    x_at <- finite_at_x(x, at)
+    f <- curve_draws(x, design_at(x, x_at))
     S <- dim(a)[1]
     C <- dim(a)[2]
-    vars <- c(dimnames(a)[[3]], curve_names(at))
+    vars <- c(dimnames(a)[[3]], curve_names(if (is.data.frame(at)) x_at else at))
     a <- array(c(a, f), c(S, C, length(vars)))
     dimnames(a) <- list(NULL, NULL, vars)
   }

@@ -109,7 +109,10 @@ engine_args <- function(model, init) {
   P <- ncol(X)
   if (n < 1) engine_stop("model$X: has no row")
   storage.mode(X) <- "double"
-  if (any(!is.finite(X))) engine_stop("model$X: must be finite")
+  # the sum first: it is finite for any finite design short of overflow, and
+  # needs no logical copy of a large X
+  if (!is.finite(sum(X)) && any(!is.finite(X)))
+    engine_stop("model$X: must be finite")
   y <- engine_reals(model$y, "model$y", n)
   w <- model$weights
   if (!is.null(w)) w <- engine_reals(w, "model$weights", n, lower = 0)

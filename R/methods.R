@@ -54,6 +54,20 @@ at_x <- function(object, at, arg = "at") {
   new_x(object, stats::setNames(data.frame(at), vars), arg)
 }
 
+# `at` as summary() takes it (numbers, dates, or a data frame as newdata),
+# checked, on the fitted scale.
+finite_at_x <- function(object, at) {
+  if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
+                             any(!is.finite(at))))
+    stop("at: must be one or more finite numbers (or a data frame, as newdata)",
+         call. = FALSE)
+  x_at <- at_x(object, at)
+  if (any(!is.finite(x_at)))
+    stop(sprintf("at: %d value(s) give no finite value of %s",
+                 sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
+  x_at
+}
+
 # The rule beyond the data: the basis is clamped at the range of the training
 # x, so the curve is held at its end value there; that is an assumption, not
 # an estimate, and is never applied silently. With `outside = "na"` such
@@ -137,15 +151,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
                                    names = FALSE, type = 1))
     labels <- paste(object$names[["x"]], "=", format(x_at, digits = 4))
   } else {
-    if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
-                               any(!is.finite(at))))
-      stop("at: must be one or more finite numbers (or a data frame, as newdata)",
-           call. = FALSE)
-    x_at <- at_x(object, at)
-    if (any(!is.finite(x_at)))
-      stop(sprintf("at: %d value(s) give no finite value of %s",
-                   sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
-    x_at <- outside_data(object, x_at, outside, "at")
+    x_at <- outside_data(object, finite_at_x(object, at), outside, "at")
     labels <- if (is.data.frame(at))
       paste(object$names[["x"]], "=", format(x_at, digits = 4))
     else paste(at_name(object), "=", format(at, digits = 4))
@@ -170,7 +176,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
               parameters = par, at = at, x_at = x_at, curve = curve,
               coefficients = coefs, p_constant = p_constant(object),
               flat = flat_table(object), dic = DIC(object))
-  converge <- convergence_note(rbind(par, curve))
+  converge <- convergence_note(rbind(par, curve), object$schedule$method)
   for (note in converge) warning(note, call. = FALSE)
   out$notes <- c(direction_note(object), converge)
   class(out) <- "summary.monofit"
@@ -211,7 +217,7 @@ at_name <- function(object) {
 # What summary() says about convergence: R-hat above 1.05 or a bulk or tail
 # effective sample size below 400 (100 per chain for four chains), the
 # thresholds under which means and 95% limits are not yet reliable.
-convergence_note <- function(tab) {
+convergence_note <- function(tab, method = "exact") {
   low <- function(col, bad) {
     v <- tab[, col]
     hit <- which(bad(v))
@@ -224,8 +230,9 @@ convergence_note <- function(tab) {
   ess <- pmin(tab[, "ess_bulk"], tab[, "ess_tail"])
   es <- low("ess_bulk", function(v) !is.na(ess) & ess < 400)
   if (!is.null(es))
-    notes <- c(notes, sprintf("effective sample size below 400 (%s; smallest %d): raise iter (or thin less), or use method = \"fast\" for cheaper sweeps",
-                              es, as.integer(floor(min(ess, na.rm = TRUE)))))
+    notes <- c(notes, sprintf("effective sample size below 400 (%s; smallest %d): raise iter (or thin less)%s",
+                              es, as.integer(floor(min(ess, na.rm = TRUE))),
+                              if (method == "fast") "" else ", or use method = \"fast\" for cheaper sweeps"))
   notes
 }
 

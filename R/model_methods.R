@@ -148,7 +148,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, terms = terms, dic = DIC(object))
   converge <- convergence_note(do.call(rbind, c(list(par), lapply(terms, function(t)
-    rbind(t$curve, t$hyper)))))
+    rbind(t$curve, t$hyper)))), object$schedule$method)
   for (note in converge) warning(note, call. = FALSE)
   out$notes <- converge
   class(out) <- "summary.monofit_model"
@@ -329,13 +329,13 @@ term_panel <- function(x, k, level, flat_level, grid, residuals, alone,
 }
 
 # autoplot()'s panels of a fit of mono() terms (see curve_panels()): one per
-# term, its stretches' probabilities (flat or straight) under the curve.
-model_panels <- function(object, level, grid) {
+# term, with the stretches plot() shades under its curve.
+model_panels <- function(object, level, flat_level, grid) {
   alone <- length(object$mono) == 1L && !any(object$term == 0L) &&
     is.null(object$offset)
   lapply(seq_along(object$mono), function(k) {
     p <- term_panel_data(object, k, level, grid, alone)
     c(list(term = names(object$mono)[k]), p,
-      list(flat = under_curve(p$curve, term_stretches(object, k))))
+      list(flat = under_curve(p$curve, flat_shading(term_view(object, k), flat_level))))
   })
 }

@@ -36,12 +36,12 @@ mono <- function(x, direction = c("increasing", "decreasing"),
 term_error <- function(label, fmt, ...)
   arg_error("formula", paste(label, if (...length()) sprintf(fmt, ...) else fmt))
 
-term_choice <- function(v, name, choices, label) {
-  if (!is.character(v) || length(v) != 1 || !v %in% choices)
+# check_choice() (a unique abbreviation is taken) with the error led by the
+# term.
+term_choice <- function(v, name, choices, label)
+  tryCatch(check_choice(v, name, choices), error = function(e)
     term_error(label, "%s must be one of %s", name,
-               paste0("\"", choices, "\"", collapse = ", "))
-  v
-}
+               paste0("\"", choices, "\"", collapse = ", ")))
 
 # Evaluates `expr` (a term's basis and design) with its errors led by the
 # term: "formula: mono(x), M: at most ...".

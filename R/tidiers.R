@@ -74,9 +74,9 @@ augment.monofit <- function(x, newdata = NULL,
                                      offset = rep_len(at$offset, length(x$y))[obs$rows])
     predict_rows(x, at$X, interval, level, offset = at$offset)
   } else predict_at(x, obs$x, interval, level)
-  out$.fitted <- p[, "fit"]
-  out$.lower <- p[, "lwr"]
-  out$.upper <- p[, "upr"]
+  out$.fitted <- unname(p[, "fit"])
+  out$.lower <- unname(p[, "lwr"])
+  out$.upper <- unname(p[, "upr"])
   if (!is.null(obs$y)) out$.resid <- as.double(obs$y) - out$.fitted
   out
 }
@@ -102,11 +102,17 @@ glance.monofit_groups <- function(x, ...) {
   out
 }
 
+# Each group's warnings (summary()'s notes on convergence) say which group.
 per_group <- function(x, fun) {
   fits <- .subset2(x, "fits")
   ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
   rows <- lapply(names(fits)[ok], function(key)
-    cbind(group = key, fun(fits[[key]]), stringsAsFactors = FALSE))
+    withCallingHandlers(
+      cbind(group = key, fun(fits[[key]]), stringsAsFactors = FALSE),
+      warning = function(w) {
+        warning(sprintf("group %s: %s", key, conditionMessage(w)), call. = FALSE)
+        invokeRestart("muffleWarning")
+      }))
   if (!length(rows)) return(data.frame(group = character(0)))
   out <- do.call(rbind, rows)
   rownames(out) <- NULL

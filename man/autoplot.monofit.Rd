@@ -3,8 +3,8 @@
 \title{Plot a monotone fit with ggplot2}
 \description{
 What \code{\link{plot.monofit}} draws (the data, the posterior mean curve,
-its credible band and, shaded by their probability, the stretches between
-neighbouring \code{x} where the curve is flat) as a ggplot, to which layers,
+its credible band and the stretches where the curve is jointly flat with
+probability at least \code{flat_level}) as a ggplot, to which layers,
 scales and themes can be added. Registered when \pkg{ggplot2} is loaded.
 }
 \usage{
@@ -14,14 +14,16 @@ scales and themes can be added. Registered when \pkg{ggplot2} is loaded.
 \arguments{
   \item{object}{a \code{"monofit"} fit.}
   \item{level}{probability of the credible band.}
-  \item{flat_level}{stretches with P(flat) at least this are shaded.}
-  \item{grid}{number of points of the grid on which the curve is drawn (the
-    data's \code{x} are added to it).}
+  \item{flat_level}{the stretches shaded are those \code{plot()} shades: the
+    curve is flat over all of them at once with posterior probability at
+    least this.}
+  \item{grid}{number of points of the grid on which the curve is drawn, as
+    in \code{plot()}.}
   \item{...}{unused.}
 }
 \value{A ggplot. Its layers are the flat stretches (when any is shaded,
-with a fill scale named "P(flat)"), the band, the points and the curve; a
-fit of several terms has one facet per term.}
+with a fill legend giving their joint probability), the band, the points
+and the curve; a fit of several terms has one facet per term.}
 \seealso{\code{\link{plot.monofit}}}
 \examples{
 fit <- monofit(uptake ~ conc, data = subset(uptake, type == "Quebec"),

@@ -199,8 +199,8 @@ a covariate) and the draws as above, with \code{slab_var} and
 \seealso{\code{\link{mono}}, \code{\link{monofit_prior}},
   \link{monofit_families}, \code{\link{summary.monofit}},
   \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
-  \code{\link{p_flat}}, \code{\link{DIC}}, \code{\link{uptake}}; for checking and comparing
-  fits, \code{\link{posterior_predict.monofit}},
+  \code{\link{p_flat}}, \code{\link{DIC}}, \code{\link{uptake}}; for
+  checking and comparing fits, \code{\link{posterior_predict.monofit}},
   \code{\link{loo.monofit}}, \code{\link{pp_check.monofit}},
   \code{\link{tidy.monofit}}, \code{\link{autoplot.monofit}} and
   \code{vignette("monofit")}.}

@@ -27,8 +27,9 @@ is loaded.
     every draw for plots that summarise over them and for the leave-one-out
     plots (which take no other).}
   \item{seed}{as in \code{\link{posterior_predict.monofit}}.}
-  \item{at}{\code{NULL}, or values of the predictor at which the curve's
-    draws are added as variables named \code{"f(x)"}.}
+  \item{at}{\code{NULL}, or values of the predictor (on the scale of the
+    variable the formula names, as in \code{\link{summary.monofit}}) at
+    which the curve's draws are added as variables named \code{"f(at)"}.}
   \item{...}{for \code{pp_check}, further arguments of the \code{ppc_}
     function (such as \code{stat} or \code{group}); unused by
     \code{as.array}.}

@@ -248,8 +248,12 @@ class ResidualStats {
   FamilyData family_;
 };
 
-/* log(Phi(hi) - Phi(lo)) for lo < hi, from the tail both ends lie in. */
+/* log(Phi(hi) - Phi(lo)) for lo < hi, from the tail both ends lie in. An
+ * interval narrower than 1e-6 takes the density at its middle times its
+ * width (relative error below 1e-12): there the difference of the two ends
+ * would keep few digits, or come out zero or negative. */
 double log_normal_mass(double lo, double hi) {
+  if (hi - lo < 1e-6) return log(hi - lo) + Rf_dnorm4(0.5 * (lo + hi), 0, 1, 1);
   if (lo > 0) {
     const double a = Rf_pnorm5(lo, 0, 1, 0, 1), b = Rf_pnorm5(hi, 0, 1, 0, 1);
     return a + log1p(-exp(b - a));
@@ -358,7 +362,7 @@ class Engine {
     /* (p) */
     if (m_.pair_move)
       for (int k = 0; k < m_.K; k++)
-        for (int g = 1; g <= m_.pair_reach; g++)
+        for (int g = 1; g <= m_.pair_reach && g < term_len_[k]; g++)
           for (int j = term_first_[k]; j + g < term_first_[k] + term_len_[k];
                j++)
             pair(j + 1, j + 1 + g, st_.slab_var[k], st_.zero_prob[k]);

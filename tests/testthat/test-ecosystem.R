@@ -6,7 +6,7 @@ eco <- local({
   x <- sort(runif(60))
   y <- pmin(pmax(3 * (x - 0.4), 0), 1) + rnorm(60, sd = 0.2)
   d <- data.frame(x = x, y = y)
-  fit <- monofit(y ~ x, data = d, iter = 2000, seed = 5, progress = FALSE)
+  fit <- monofit(y ~ x, data = d, iter = 4000, seed = 5, progress = FALSE)
   dr <- fit$draws
   list(d = d, fit = fit, mu = dr$alpha + dr$coef %*% t(fit$design))
 })
@@ -192,15 +192,24 @@ test_that("groups are tidied and glanced one group at a time", {
   d$y <- d$x + rnorm(62, sd = 0.2)
   expect_warning(gr <- monofit_groups(y ~ x, d, g, iter = 400, seed = 3,
                                       progress = FALSE), "1 of 3 groups failed")
-  td <- generics::tidy(gr, effects = "curve")
+  # short chains: summary()'s notes on convergence, each naming its group
+  notes <- character(0)
+  td <- withCallingHandlers(generics::tidy(gr, effects = "curve"),
+                            warning = function(w) {
+                              notes <<- c(notes, conditionMessage(w))
+                              invokeRestart("muffleWarning")
+                            })
+  expect_gt(length(notes), 0)
+  expect_true(all(grepl("^group [ab]: ", notes)))
   expect_identical(unique(td$group), c("a", "b"))
   expect_equal(td[td$group == "b", -1],
-               generics::tidy(gr[["b"]], effects = "curve", at = gr$at),
+               suppressWarnings(generics::tidy(gr[["b"]], effects = "curve",
+                                               at = gr$at)),
                ignore_attr = TRUE)
   # the curve rows are those of the groups' table
   tab <- summary(gr)
   expect_equal(td$estimate[td$group == "a"],
-               unlist(tab[1, grep("^alpha\\+f\\(", names(tab))]), ignore_attr = TRUE)
+               unlist(tab[1, grep("f\\(", names(tab))]), ignore_attr = TRUE)
   gl <- suppressWarnings(generics::glance(gr))
   expect_identical(gl$group, c("a", "b", "c"))
   expect_identical(gl$status, c("ok", "ok", "error"))
@@ -219,6 +228,12 @@ test_that("as.array gives bayesplot iterations x chains x variables", {
   expect_identical(tail(dimnames(b)[[3]], 2), c("f(0.2)", "f(0.8)"))
   f <- fit$draws$alpha + fit$draws$coef %*% t(monofit:::basis_matrix(fit$basis, 0.8))
   expect_equal(as.vector(b[, , "f(0.8)"]), drop(f))
+  # `at` on the scale of the variable the formula names, as in summary()
+  lf <- monofit(uptake ~ log(conc), data = subset(uptake, type == "Quebec"),
+                iter = 300, seed = 1, progress = FALSE)
+  f500 <- as.array(lf, at = 500)[, , "f(500)"]
+  ref <- lf$draws$alpha + lf$draws$coef %*% t(monofit:::basis_matrix(lf$basis, log(500)))
+  expect_equal(as.vector(f500), drop(ref))
   skip_if_not_installed("bayesplot")
   expect_s3_class(bayesplot::mcmc_trace(fit, pars = c("alpha", "sigma")), "ggplot")
   expect_s3_class(bayesplot::mcmc_areas(b, pars = c("f(0.2)", "f(0.8)")), "ggplot")
@@ -258,8 +273,13 @@ test_that("autoplot draws plot()'s curve, band and flat stretches as a ggplot", 
                ignore_attr = TRUE)
   expect_equal(g$layers[[2]]$data[, c("lwr", "upr")], base$curve[, c("lwr", "upr")],
                ignore_attr = TRUE)
-  shaded <- unique(g$layers[[1]]$data[, c("gap", "p_flat")])
-  expect_equal(shaded$p_flat, base$flat$p_flat[base$flat$p_flat >= 0.5])
+  # the shaded stretches are plot()'s
+  shaded <- g$layers[[1]]$data
+  expect_gt(nrow(base$shaded), 0)
+  expect_equal(range(shaded$x[shaded$gap == 1]),
+               c(base$shaded$from[1], base$shaded$to[1]))
+  expect_identical(unique(shaded$label),
+                   sprintf("jointly flat, P = %.2f", base$shaded$p_joint[1]))
   expect_silent(ggplot2::ggplot_build(g + ggplot2::ggtitle("layers add")))
 })
 
@@ -272,8 +292,8 @@ test_that("bad arguments to the methods name the argument", {
   fit <- eco$fit
   cases <- list(
     list(quote(rstantools::posterior_epred(fit, ndraws = 0)), "^ndraws: must be at least 1"),
-    list(quote(rstantools::posterior_epred(fit, ndraws = 1e6)), "^ndraws: at most 2000"),
-    list(quote(rstantools::posterior_predict(fit, draw_ids = c(1, 2001))), "^draw_ids: "),
+    list(quote(rstantools::posterior_epred(fit, ndraws = 1e6)), "^ndraws: at most 4000"),
+    list(quote(rstantools::posterior_predict(fit, draw_ids = c(1, 4001))), "^draw_ids: "),
     list(quote(rstantools::posterior_predict(fit, seed = "a")), "^seed: "),
     list(quote(rstantools::posterior_linpred(fit, transform = NA)), "^transform: "),
     list(quote(rstantools::posterior_epred(fit, newdata = 1:3)), "^newdata: "),

@@ -199,6 +199,8 @@ test_that("a malformed model is an error that names its field", {
     list(quote(m$prior$coef_var <- NULL), "^model\\$prior\\$coef_var: must be a number"),
     list(quote(m$family <- list(name = "poisson")), "^model\\$family: name must be one of"),
     list(quote(m$moves <- list(pair = NA)), "^model\\$moves\\$pair: must be TRUE or FALSE$"),
+    list(quote(m$moves <- list(reach = 0)),
+         "^model\\$moves\\$reach: must be one whole number of at least 1$"),
     list(quote(m$sweep <- "fast"), "^model\\$sweep: must be"),
     list(quote(i$coef[1] <- -1), "^init\\$coef: must be 0 or more on constrained columns$"),
     list(quote(i$zero_prob <- 2), "^init\\$zero_prob: must be in \\[0, 1\\]$"),

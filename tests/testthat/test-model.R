@@ -31,6 +31,8 @@ test_that("y ~ mono(x) is the one-curve fit bit for bit; the model picks the sam
   expect_identical(quick(y ~ x, direction = "decreasing")$draws,
                    quick(y ~ mono(x, direction = "decreasing"))$draws)
   expect_identical(quick(y ~ monofit::mono(x) + z)$draws, quick(y ~ mono(x) + z)$draws)
+  expect_identical(quick(y ~ mono(x, "dec", shape = "conc"))$mono[[1]][c("direction", "shape")],
+                   list(direction = "decreasing", shape = "concave"))
   cases <- list(
     list(quote(quick(y ~ x)), "exact", "monofit"),
     list(quote(quick(y ~ x, method = "fast")), "fast", "monofit"),
