@@ -7,9 +7,7 @@
 autoplot.monofit <- function(object, level = 0.95, flat_level = 0.5,
                              grid = 200, ...) {
   level <- check_level(level)
-  if (!is.numeric(flat_level) || length(flat_level) != 1 ||
-      is.na(flat_level) || !(flat_level > 0 && flat_level <= 1))
-    stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
+  flat_level <- check_flat_level(flat_level)
   grid <- check_count(grid, "grid", min = 2)
   panels <- curve_panels(object, level, flat_level, grid)
   terms <- vapply(panels, `[[`, "", "term")
@@ -45,19 +43,26 @@ autoplot.monofit <- function(object, level = 0.95, flat_level = 0.5,
 # One panel per term: its name and axis labels, the points to show, the curve
 # (posterior mean and credible band) as plot() draws it, and the stretches
 # plot() shades as jointly flat, each as the part of the curve over it
-# (column `gap` numbers them, `label` says how sure the shading is).
+# (column `gap` numbers them, `label` says how sure the shading is). A fit
+# of mono() terms has one panel per term (model_panels()).
 curve_panels <- function(object, level, flat_level, grid) {
+  if (inherits(object, "monofit_model"))
+    return(model_panels(object, level, flat_level, grid))
   curve <- plot_curve(object, grid, level)
-  shade <- flat_shading(object, flat_level)
+  list(list(term = object$names[["x"]], xlab = object$names[["x"]],
+            ylab = object$names[["y"]],
+            points = data.frame(x = object$x, y = object$y), curve = curve,
+            flat = under_curve(curve, flat_shading(object, flat_level))))
+}
+
+# The parts of the curve under the shaded stretches `shade` (from, to,
+# p_joint), stacked.
+under_curve <- function(curve, shade) {
   under <- lapply(seq_len(nrow(shade)), function(j) {
     i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
     data.frame(x = curve$x[i], fit = curve$fit[i], gap = j,
                label = sprintf("jointly flat, P = %.2f", shade$p_joint[j]))
   })
-  list(list(term = object$names[["x"]], xlab = object$names[["x"]],
-            ylab = object$names[["y"]],
-            points = data.frame(x = object$x, y = object$y), curve = curve,
-            flat = do.call(rbind, c(under, list(data.frame(
-              x = numeric(0), fit = numeric(0), gap = integer(0),
-              label = character(0)))))))
+  do.call(rbind, c(under, list(data.frame(
+    x = numeric(0), fit = numeric(0), gap = integer(0), label = character(0)))))
 }

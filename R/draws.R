@@ -20,10 +20,13 @@
 
 gaussian_family <- list(
   name = "gaussian", link = "identity", linkinv = function(eta) eta,
+  # prior weights, when y carries them, divide the variance
   log_lik = function(y, eta, object, ids) {
     yy <- matrix(y, nrow(eta), ncol(eta), byrow = TRUE)
-    matrix(stats::dnorm(yy, eta, object$draws$sigma[ids], log = TRUE),
-           nrow(eta), ncol(eta))
+    sd <- matrix(object$draws$sigma[ids], nrow(eta), ncol(eta))
+    w <- attr(y, "weights")
+    if (!is.null(w)) sd <- sweep(sd, 2L, sqrt(w), "/")
+    matrix(stats::dnorm(yy, eta, sd, log = TRUE), nrow(eta), ncol(eta))
   },
   rng = function(eta, object, ids)
     eta + object$draws$sigma[ids] * matrix(stats::rnorm(length(eta)),
@@ -69,7 +72,20 @@ with_seed <- function(seed, expr) {
 # The observations a method is about: the training data (those numbered
 # `rows` among them, or all), or `newdata`, whose response is NULL when
 # newdata does not hold it.
+# A fit of mono() terms and covariates has no single x: its observations are
+# the rows the fit kept (a positive weight), numbered among themselves, and
+# their response carries the weights.
 obs_data <- function(object, newdata = NULL, rows = NULL) {
+  if (inherits(object, "monofit_model")) {
+    if (!is.null(newdata))
+      return(list(x = NULL, y = new_response(object, newdata)))
+    kept <- which(object$keep)
+    rows <- if (is.null(rows)) kept else kept[rows]
+    y <- object$y[rows]
+    if (!is.null(object$weights)) attr(y, "weights") <- object$weights[rows]
+    if (!is.null(object$trials)) attr(y, "trials") <- object$trials[rows]
+    return(list(x = NULL, y = y, rows = rows))
+  }
   if (!is.null(newdata))
     return(list(x = new_x(object, newdata), y = new_response(object, newdata)))
   if (is.null(rows)) rows <- seq_along(object$y)
@@ -88,6 +104,7 @@ new_response <- function(object, newdata) {
     if (!is.data.frame(newdata) || is.null(newdata$y)) return(NULL)
     y <- newdata$y
   }
+  if (!is.null(object$trials)) return(binomial_new_response(y))
   if (!is.numeric(y)) stop("newdata: the response must be numeric", call. = FALSE)
   as.double(y)
 }
@@ -98,10 +115,23 @@ new_response <- function(object, newdata) {
 linpred_draws <- function(object, newdata = NULL, ids = NULL, rows = NULL) {
   if (is.null(ids)) ids <- seq_len(ndraws_total(object))
   d <- object$draws
-  X <- design_at(object, obs_data(object, newdata, rows)$x)
-  eta <- d$alpha[ids] + d$coef[ids, , drop = FALSE] %*% t(X)
+  at <- linear_design(object, newdata, rows)
+  eta <- d$alpha[ids] + d$coef[ids, , drop = FALSE] %*% t(at$X)
+  if (any(at$offset != 0)) eta <- sweep(eta, 2L, at$offset, "+")
   dimnames(eta) <- NULL
   eta
+}
+
+# The design of the observations (see obs_data()) and their offset.
+linear_design <- function(object, newdata, rows) {
+  if (!inherits(object, "monofit_model"))
+    return(list(X = design_at(object, obs_data(object, newdata, rows)$x),
+                offset = 0))
+  at <- model_design_at(object, newdata)
+  if (!is.null(newdata)) return(at)
+  rows <- obs_data(object, NULL, rows)$rows
+  list(X = at$X[rows, , drop = FALSE],
+       offset = if (length(at$offset) > 1L) at$offset[rows] else at$offset)
 }
 
 epred_draws <- function(object, newdata = NULL, ids = NULL)
@@ -181,6 +211,9 @@ check_prob <- function(p, name) {
 as.array.monofit <- function(x, at = NULL, ...) {
   a <- draws_array(x)
   if (!is.null(at)) {
+    if (inherits(x, "monofit_model"))
+      stop("at: a fit of mono() terms has no one curve; its partial effects are in summary()",
+           call. = FALSE)
     x_at <- finite_at_x(x, at)
     f <- curve_draws(x, design_at(x, x_at))
     S <- dim(a)[1]

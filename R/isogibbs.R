@@ -43,13 +43,27 @@ engine_one_term <- function(y, X, n_iter, thin, burnin, init, prior) {
   r
 }
 
+# Each field of `x` named in `len` is that many numbers, none NA.
+check_fields <- function(x, len, what) {
+  for (f in names(len)) {
+    v <- x[[f]]
+    if (!is.numeric(v) || length(v) != len[[f]] || anyNA(v))
+      arg_error(what, "%s must be %d number(s)", f, len[[f]])
+  }
+}
+
 # The .C call itself, for any routine with isogibbs's 28 arguments (the
 # benchmarks and tests pass a plain transcription here).
 isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   n <- length(y)
   M <- ncol(X)
-  stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
-            n_iter >= 1, thin >= 1)
+  stopifnot(is.matrix(X), nrow(X) == n, n_iter >= 1, thin >= 1)
+  # every value the sampler reads, so that none starts from an undefined one
+  check_fields(init, c(coef = M, slab_var = 1, zero_prob = 1, intercept = 1),
+               "init")
+  check_fields(prior, c(slab_shape = 1, slab_rate = 1, zero_prob_a = 1,
+                        zero_prob_b = 1, noise_shape = 1, noise_rate = 1,
+                        intercept_mean = 1, intercept_var = 1), "prior")
   S <- stored_draws(n_iter, thin, burnin)
   out <- .C(routine,
     n_iter = as.integer(n_iter), thin = as.integer(thin),

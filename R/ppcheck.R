@@ -24,7 +24,7 @@ pp_check.monofit <- function(object, type = "dens_overlay", ndraws = NULL,
     stop(sprintf("ndraws: the \"%s\" plot uses every draw, as its leave-one-out weights do",
                  type), call. = FALSE)
   yrep <- posterior_predict.monofit(object, ndraws = ndraws, seed = seed)
-  args <- list(y = object$y, yrep = yrep)
+  args <- list(y = as.double(obs_data(object)$y), yrep = yrep)
   extra <- list(...)
   takes <- names(formals(fun))
   if ("x" %in% takes && is.null(extra$x)) args$x <- object$x

@@ -21,11 +21,15 @@ tidy.monofit <- function(x, effects = "fixed", at = NULL, conf.int = TRUE,
     if ("ess_tail" %in% colnames(m)) out$ess_tail <- m[, "ess_tail"]
     out
   }
-  out <- rbind(
-    if ("fixed" %in% effects)
-      rows(s$parameters, "fixed", rownames(s$parameters), NA_real_),
-    if ("curve" %in% effects)
-      rows(s$curve, "curve", x$names[["x"]], s$at))
+  # a fit of mono() terms: each term's partial effect, named by the term
+  curves <- function() if (inherits(x, "monofit_model"))
+    lapply(names(s$terms), function(k)
+      rows(s$terms[[k]]$curve, "curve", k, s$terms[[k]]$at))
+  else list(rows(s$curve, "curve", x$names[["x"]], s$x_at))
+  out <- do.call(rbind, c(
+    list(if ("fixed" %in% effects)
+      rows(s$parameters, "fixed", rownames(s$parameters), NA_real_)),
+    if ("curve" %in% effects) curves()))
   if (!conf.int) out$conf.low <- out$conf.high <- NULL
   rownames(out) <- NULL
   out
@@ -36,7 +40,8 @@ glance.monofit <- function(x, ...) {
   elpd <- c(elpd_loo = NA_real_, p_loo = NA_real_)
   if (requireNamespace("loo", quietly = TRUE))
     elpd <- loo.monofit(x)$estimates[c("elpd_loo", "p_loo"), "Estimate"]
-  figures <- rbind(s$parameters, s$curve)
+  figures <- rbind(s$parameters, s$curve,
+                   do.call(rbind, lapply(s$terms, `[[`, "curve")))
   data.frame(nobs = s$n,
              sigma = if (is.null(x$draws$sigma)) NA_real_ else mean(x$draws$sigma),
              elpd_loo = elpd[[1]], p_loo = elpd[[2]],
@@ -59,16 +64,20 @@ augment.monofit <- function(x, newdata = NULL,
   interval <- check_choice(interval, "interval", c("credible", "prediction"))
   level <- check_prob(conf.level, "conf.level")
   obs <- obs_data(x, newdata)
-  out <- if (is.null(newdata)) {
-    stats::setNames(data.frame(obs$y, obs$x), x$names[c("y", "x")])
-  } else {
-    as.data.frame(newdata)
-  }
-  p <- predict_at(x, obs$x, interval, level)
+  out <- if (!is.null(newdata)) as.data.frame(newdata)
+         else if (inherits(x, "monofit_model"))
+           stats::setNames(data.frame(obs$y), x$names[["y"]])
+         else stats::setNames(data.frame(obs$y, obs$x), x$names[c("y", "x")])
+  p <- if (inherits(x, "monofit_model")) {
+    at <- model_design_at(x, newdata)
+    if (is.null(newdata)) at <- list(X = at$X[obs$rows, , drop = FALSE],
+                                     offset = rep_len(at$offset, length(x$y))[obs$rows])
+    predict_rows(x, at$X, interval, level, offset = at$offset)
+  } else predict_at(x, obs$x, interval, level)
   out$.fitted <- unname(p[, "fit"])
   out$.lower <- unname(p[, "lwr"])
   out$.upper <- unname(p[, "upr"])
-  if (!is.null(obs$y)) out$.resid <- obs$y - out$.fitted
+  if (!is.null(obs$y)) out$.resid <- as.double(obs$y) - out$.fitted
   out
 }
 

@@ -46,7 +46,10 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     when \code{newdata} does not hold the group column.}
   \item{...}{passed to \code{\link{monofit}} for every group: \code{iter},
     \code{chains}, \code{basis}, \code{prior}, \code{direction}, ... (not
-    \code{subset}: subset \code{data} first).}
+    \code{subset}: subset \code{data} first). \code{weights} is read like
+    \code{group}, a column of \code{data} or a vector of one value per row,
+    and each group's fit takes its rows' weights. The formula may hold
+    \code{\link{mono}()} terms and covariates, as for \code{monofit()}.}
   \item{seed}{a single whole number, or \code{NULL} to draw one from R's
     generator. Group \code{k} is fitted with the seed in the table's
     \code{seed} column, a hash of \code{seed} and the group's key, so
@@ -96,7 +99,9 @@ was called, gives the same fit or a changed one.
 per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"} or
 \code{"error"}), \code{seed}, the posterior mean of the curve
 \eqn{\alpha + f(x)} at each point of \code{at} (columns
-\code{alpha+f(...)}, named by the points of \code{at}),
+\code{alpha+f(...)}, named by the points of \code{at}; with
+\code{\link{mono}()} terms, the partial effect of the first term at points of
+its variable, columns \code{f1(...)}),
 \code{p_constant} (the posterior probability that f is constant: every
 coefficient zero), \code{rhat} (the largest classic split R-hat) and
 \code{ess} (the smallest effective sample size over split chains), both

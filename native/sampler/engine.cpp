@@ -231,6 +231,10 @@ class ResidualStats {
     for (int i = 0; i < n_; i++) eta_[i] = z_[i] - r_[i];
     return family_deviance(family_, eta_, sigma2);
   }
+  double df() const { return family_.df; }
+  void add_latent(double *sum) const {
+    for (int i = 0; i < n_; i++) sum[i] = sum[i] + family_.latent[i];
+  }
 
  private:
   void fill_eta(const double *b) {
@@ -383,6 +387,8 @@ class Engine {
     }
     out_.noise_var[s] = sigma2_;
     out_.deviance[s] = deviance();
+    if (out_.df) out_.df[s] = df();
+    if (out_.latent_sum) add_latent(out_.latent_sum);
   }
 
   /* The final state back into st. */
@@ -397,6 +403,8 @@ class Engine {
 
  private:
   double deviance();
+  double df();
+  void add_latent(double *sum);
 
   void set(int q, double value) {
     const double delta = value - b_[q];
@@ -550,6 +558,25 @@ double Engine<SufficientStats>::deviance() {
 template <>
 double Engine<ResidualStats>::deviance() {
   return stats_.deviance(sigma2_);
+}
+
+/* Only the residual sweep's families have a df. */
+template <>
+double Engine<SufficientStats>::df() {
+  return 0;
+}
+
+template <>
+double Engine<ResidualStats>::df() {
+  return stats_.df();
+}
+
+template <>
+void Engine<SufficientStats>::add_latent(double *) {}
+
+template <>
+void Engine<ResidualStats>::add_latent(double *sum) {
+  stats_.add_latent(sum);
 }
 
 template <class Stats>

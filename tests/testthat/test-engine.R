@@ -23,8 +23,8 @@ engine_fixture <- function(n = 200, M = c(6, 4), U = 2, weights = TRUE,
   P <- ncol(X)
   list(model = list(y = y - mean(y), X = X, weights = w, term = term,
                     K = length(M),
-                    prior = c(unclass(monofit::monofit_prior()),
-                              list(coef_var = 10))),
+                    prior = utils::modifyList(unclass(monofit::monofit_prior()),
+                                              list(coef_var = 10))),
        init = list(intercept = 0, coef = ifelse(term > 0, 0.1, 0),
                    slab_var = rep(1, length(M)),
                    zero_prob = rep(0.5, length(M))))

@@ -181,6 +181,23 @@ test_that("a group's seed is an FNV-1a hash of the seed and the key alone", {
   expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("b", 5))
 })
 
+test_that("a formula of mono() terms and covariates, with weights, is fitted per group", {
+  d <- transform(group_data, u = cos(7 * x), w = rep(c(0.5, 2), 60))
+  g <- monofit_groups(y ~ mono(x) + u, d, id, weights = w, iter = 200,
+                      seed = 5, progress = FALSE)
+  tab <- summary(g)
+  expect_identical(tab$status, rep("ok", 4))
+  for (k in c("a", "c")) {
+    direct <- monofit(y ~ mono(x) + u, d[d$id == k, ], weights = w, iter = 200,
+                      seed = tab$seed[tab$group == k], progress = FALSE)
+    expect_identical(bare_fit(g[[k]])$draws, direct$draws, info = k)
+    expect_identical(bare_fit(eval(g[[k]]$call))$draws, direct$draws, info = k)
+  }
+  expect_identical(tab$p_constant[tab$group == "a"], 0)
+  expect_error(monofit_groups(y ~ mono(x), d, id, weights = 1:3),
+               "^weights: must be a column of data or a vector of 120 numbers")
+})
+
 test_that("coef(), predict() and plot() of the groups ask each group's fit", {
   bad <- data.frame(id = "z", x = rep(0.5, 10), y = 1:10)
   g <- suppressWarnings(fit_groups(rbind(group_data, bad)))
