@@ -15,20 +15,42 @@ stored_draws <- function(n_iter, thin, burnin) {
 #
 # `method`: "exact" (the default) runs isogibbs, whose every sum follows the
 # sampler's stated order, so a seed gives the same bits on every build.
-# "fast" runs isogibbs_fast, which keeps a running residual vector and so
-# costs O(n M) per sweep instead of O(n M^2); it samples the same posterior
-# with the same kinds of draws in the same order, but its sums are formed
-# differently, so its chains differ from the exact ones in the last bits, and
-# wholly from the first zero-or-draw decision that those bits tip. Use it
-# for long runs where only the distribution matters.
+# "fast" runs the fast engine (engine_run(), R/engine.R) with one term: the
+# same posterior from sums of squares and cross-products formed once, so a
+# sweep costs O(M) per changed coefficient and nothing per observation, and
+# with the pair move, which redraws how neighbouring coefficients share
+# their sum; its chains are its own, reproducible on the same build.
 isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
                          method = c("exact", "fast")) {
   if (identical(method, c("exact", "fast"))) method <- "exact"
   if (!is.character(method) || length(method) != 1 || is.na(method) ||
       !method %in% c("exact", "fast"))
     stop("method: must be \"exact\" or \"fast\"", call. = FALSE)
-  routine <- switch(method, exact = C_isogibbs, fast = C_isogibbs_fast)
-  isogibbs_native(routine, y, X, n_iter, thin, burnin, init, check_prior(prior))
+  prior <- check_prior(prior)
+  if (method == "fast") return(engine_one_term(y, X, n_iter, thin, burnin,
+                                               init, prior))
+  isogibbs_native(C_isogibbs, y, X, n_iter, thin, burnin, init, prior)
+}
+
+# The single-curve model on the fast engine, its result in isogibbs's shape.
+engine_one_term <- function(y, X, n_iter, thin, burnin, init, prior) {
+  stopifnot(is.matrix(X), nrow(X) == length(y), length(init$coef) == ncol(X),
+            n_iter >= 1, thin >= 1)
+  model <- list(y = y, X = X, term = rep(1L, ncol(X)), K = 1L,
+                prior = prior, moves = list(pair = TRUE))
+  r <- engine_run(model, n_iter, thin, burnin, init)
+  r$slab_var <- r$slab_var[, 1]
+  r$zero_prob <- r$zero_prob[, 1]
+  r
+}
+
+# Each field of `x` named in `len` is that many numbers, none NA.
+check_fields <- function(x, len, what) {
+  for (f in names(len)) {
+    v <- x[[f]]
+    if (!is.numeric(v) || length(v) != len[[f]] || anyNA(v))
+      arg_error(what, "%s must be %d number(s)", f, len[[f]])
+  }
 }
 
 # The .C call itself, for any routine with isogibbs's 28 arguments (the
@@ -36,8 +58,13 @@ isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
 isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   n <- length(y)
   M <- ncol(X)
-  stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
-            n_iter >= 1, thin >= 1)
+  stopifnot(is.matrix(X), nrow(X) == n, n_iter >= 1, thin >= 1)
+  # every value the sampler reads, so that none starts from an undefined one
+  check_fields(init, c(coef = M, slab_var = 1, zero_prob = 1, intercept = 1),
+               "init")
+  check_fields(prior, c(slab_shape = 1, slab_rate = 1, zero_prob_a = 1,
+                        zero_prob_b = 1, noise_shape = 1, noise_rate = 1,
+                        intercept_mean = 1, intercept_var = 1), "prior")
   S <- stored_draws(n_iter, thin, burnin)
   # .C copies every argument; t(X) is handed over as it is, for no further
   # copy of the design.

@@ -40,3 +40,44 @@ run_sweeps <- function(d, k, method = NULL) {
   invisible(utils::capture.output(
     do.call(monofit:::isogibbs_run, args)))
 }
+
+# The first line of every benchmark's output: the machine it ran on.
+bench_header <- function() {
+  cpu <- if (file.exists("/proc/cpuinfo")) {
+    m <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)
+    if (length(m)) sub("^model name\\s*:\\s*", "", m[1]) else "unknown CPU"
+  } else "unknown CPU"
+  cat(sprintf("monofit benchmark: %s, %s, %d cores (parallel::detectCores()), R %s\n\n",
+              Sys.info()[["nodename"]], cpu, parallel::detectCores(),
+              getRversion()))
+}
+
+# The additive model of the fast engine: two constrained terms of M I-spline
+# columns each (centred), U standard normal covariates and prior weights in
+# (0.5, 2), at n points.
+bench_additive <- function(n = 10000, M = 20, U = 5, seed = 1) {
+  set.seed(seed)
+  x1 <- runif(n)
+  x2 <- runif(n)
+  basis <- function(x) {
+    B <- monofit:::basis_matrix(monofit:::basis_spec(x, "ispline", M), x)
+    sweep(unname(B), 2, colMeans(B))
+  }
+  Z <- matrix(rnorm(n * U), n, U)
+  w <- runif(n, 0.5, 2)
+  y <- 2 * plogis((x1 - 0.5) / 0.03) + x2 + drop(Z %*% rep(0.3, U)) +
+    rnorm(n, sd = 0.3 / sqrt(w))
+  y <- (y - mean(y)) / sd(y)
+  list(n = n, model = list(y = y, X = cbind(basis(x1), basis(x2), Z),
+                           weights = w, term = rep(c(1L, 2L, 0L), c(M, M, U)),
+                           K = 2L, prior = c(bench_prior(), list(coef_var = 1))),
+       init = list(intercept = 0, coef = rep(c(0.1, 0), c(2 * M, U)),
+                   slab_var = c(1, 1), zero_prob = c(0.5, 0.5)))
+}
+
+# One engine run of k sweeps on a model of bench_additive(), the bar
+# discarded.
+run_engine <- function(d, k) {
+  invisible(utils::capture.output(
+    monofit:::engine_run(d$model, k, k, 0, d$init)))
+}

@@ -2,6 +2,7 @@
 \alias{monofit}
 \alias{monofit.formula}
 \alias{monofit.default}
+\alias{monofit.data.frame}
 \title{Bayesian monotone regression with exact flat stretches}
 \description{
 Fits \eqn{y = \alpha + f(x) + \varepsilon}{y = alpha + f(x) + e}, with
@@ -16,7 +17,7 @@ each stretch of \code{x}.
 \usage{
 monofit(x, ...)
 
-\method{monofit}{formula}(formula, data = NULL, subset, na.action,
+\method{monofit}{formula}(formula, data = NULL, subset, na.action, weights,
         direction = c("increasing", "decreasing"),
         basis = c("ispline", "bernstein", "step"),
         M = NULL, knots = NULL, boundary = NULL,
@@ -25,7 +26,9 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), ...)
+        method = c("exact", "fast"), family = gaussian(), ...)
+
+\method{monofit}{data.frame}(x, formula, ...)
 
 \method{monofit}{default}(x, y, direction = c("increasing", "decreasing"),
         basis = c("ispline", "bernstein", "step"),
@@ -35,20 +38,44 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), na.action, ...)
+        method = c("exact", "fast"), family = gaussian(), na.action,
+        weights = NULL, ...)
 }
 \arguments{
   \item{formula}{a formula \code{y ~ x} with one numeric response and one
-    numeric predictor (a transformation such as \code{log(x)} is allowed).}
+    numeric predictor (a transformation such as \code{log(x)} is allowed):
+    one increasing monotone curve, whose options are this call's
+    \code{direction}, \code{basis}, \code{M}, \code{knots} and
+    \code{boundary}. Or a formula of \code{\link{mono}()} terms and
+    ordinary terms, such as \code{y ~ mono(x) + mono(u, "decreasing") + z +
+    f}: numeric covariates, factors (treatment contrasts, as in \code{lm}),
+    interactions among ordinary terms and \code{offset()}. The intercept is
+    always there.
+    For a plain \code{y ~ x}, a Date, date-time (\code{POSIXct}, \code{POSIXlt}) or \code{difftime}
+    predictor is used as the numbers it holds (days, seconds since
+    1970-01-01, or the difftime's units); \code{predict()}, \code{summary(at
+    = )} and \code{\link{p_flat}} then take values of the same class and
+    \code{plot()} labels its axis with dates. A logical, factor or ordered
+    factor is refused with a hint to convert it (\code{as.numeric()}, or
+    \code{as.integer()} for the level order of an ordered factor).}
   \item{data, subset}{as in \code{\link[stats]{lm}}.}
   \item{na.action}{what to do with missing values (\code{NA} or \code{NaN})
     in \code{x} or \code{y}, as in \code{lm}: by default
     \code{getOption("na.action")}, usually \code{na.omit};
     \code{na.exclude} pads \code{fitted} and \code{residuals} with
     \code{NA}; \code{na.fail} stops. Infinite values are always an error.}
-  \item{x, y}{numeric vectors of equal length (default method).}
+  \item{weights}{prior weights, as in \code{lm}: observation \eqn{i} has
+    noise variance \eqn{\sigma^2 / w_i}. A zero weight leaves its row out of
+    the fit (\code{fitted()} and \code{residuals()} still have it); a
+    negative, infinite or non-numeric weight, weights of the wrong length or
+    all zero are an error. Missing weights are handled by \code{na.action}.}
+  \item{x, y}{numeric vectors of equal length (default method). For the
+    data frame method, \code{x} is the data: \code{data |> monofit(y ~ x)}
+    is \code{monofit(y ~ x, data = data)}.}
   \item{...}{not used: an unknown argument is an error.}
-  \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}.
+  \item{direction}{\code{"increasing"} (default) or \code{"decreasing"}
+    (these choices, like those of \code{basis} and \code{method}, may be
+    abbreviated, as with \code{match.arg}).
     A decreasing fit is the increasing fit of \code{-y}, reported with its
     signs turned back; its coefficients are then negative or zero.}
   \item{basis}{the monotone basis:
@@ -98,10 +125,28 @@ monofit(x, ...)
   \item{progress}{\code{TRUE} shows the native progress bar of each chain;
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
-  \item{method}{\code{"exact"} (default), the sampler whose sums follow a
-    fixed order, or \code{"fast"}, a running-residual version that costs
-    \eqn{O(nM)} instead of \eqn{O(nM^2)} per sweep; it samples the same
-    posterior but its chains differ from the exact ones.}
+  \item{method}{\code{"exact"}, the sampler whose sums follow a fixed
+    order, so that a seed gives the same bits on every build, or
+    \code{"fast"}, the fast engine: its sweeps work on the sums of squares
+    and cross-products of the columns, formed once per chain, so a sweep
+    costs \eqn{O(M)} per changed coefficient and nothing per observation,
+    and each sweep also redraws how every pair of neighbouring coefficients
+    of a term shares their sum (exactly, from its conditional distribution),
+    which lets a sharp rise move between columns. At a sharp change it gives
+    hundreds of times the effective samples per second of \code{"exact"}.
+    The exact sampler fits one monotone curve: one \code{mono()} term (or
+    \code{y ~ x}) of shape \code{"monotone"}, with no covariate, weights or
+    offset; for that model it is the default. Every other model is fitted by
+    the fast engine, by default; asking for \code{"exact"} there is an error
+    that says which part of the model needs \code{method = "fast"}. Both
+    sample the same posterior where both apply; the fast engine's chains are
+    its own, the same from the same seed on the same build.}
+  \item{family}{the response's distribution: \code{gaussian()} (default),
+    \code{\link{student}()} for t errors, \code{binomial(link = "logit")}
+    or \code{"probit"} for 0/1 outcomes and successes out of trials, or
+    \code{\link{negbin}(size)} for counts (see \link{monofit_families}); a
+    family other than the Gaussian is fitted by the fast engine, which
+    then makes a pass over the observations each sweep.}
 }
 \details{
 \code{y} is centred and divided by its standard deviation before the native
@@ -115,7 +160,17 @@ the variances reported on the scale of \code{y} would overflow. The sampler sees
 rising in \code{x}, so the curve stays monotone), which keeps the intercept
 from trading off against the coefficients and makes the chains mix far
 better; the reported intercept \eqn{\alpha} is the value of the curve at the
-lower boundary of \code{x}. Beyond the boundary, predictions stay at the end values.
+lower boundary of \code{x}.
+
+Beyond the range of the data the curve is held at its end value (the basis
+is clamped there). That is an assumption, not an estimate: \code{predict()},
+\code{summary(at = )} and \code{\link{p_flat}} say so with a warning, and
+\code{outside = "na"} gives \code{NA} there instead.
+
+With \code{mono()} terms, covariates, weights or an offset, \code{y} less
+the offset is standardised as above, each covariate column is centred and
+divided by its standard deviation, and each term's columns are centred; see
+\code{\link{mono}} for the bases, the priors and what is refused.
 
 Every argument is checked in R before the native sampler runs; a bad one
 stops with an error that names it. Among the checks: fewer than 3
@@ -138,19 +193,38 @@ An object of class \code{"monofit"}: a list holding the data (\code{x},
 scaling of \code{y}, the prior, the schedule, the stored draws on the scale of
 \code{y} (\code{draws}: \code{alpha}, \code{coef}, \code{zero}, \code{sigma},
 \code{slab_var}, \code{zero_prob}, \code{deviance}, \code{chain}), the last
-state of each chain (on the sampler's standardised, centred scale), \code{fitted.values} and \code{residuals}. See
+state of each chain (on the sampler's standardised, centred scale),
+\code{fitted.values} and \code{residuals} (named by the rows of the data, as
+in \code{lm}), and \code{call}, the call as \code{monofit(...)}, which
+\code{print()} shows and \code{update()} and \code{eval()} run again. See
 \code{\link{summary.monofit}}, \code{\link{predict.monofit}},
 \code{\link{plot.monofit}}.
+
+A fit of any other model (several terms, covariates, weights, an offset, a
+convex or concave shape) has class \code{c("monofit_model", "monofit")}: it
+holds \code{y}, \code{weights}, \code{offset}, \code{keep} (the rows with
+a positive weight), \code{mono} (per term: its variable, direction, shape,
+basis and columns), \code{covariates}, the design of every column
+(\code{design}; \code{term} says which term each column belongs to, 0 for
+a covariate) and the draws as above, with \code{slab_var} and
+\code{zero_prob} one column per term. See \code{\link{summary.monofit_model}}.
 }
-\seealso{\code{\link{monofit_prior}}, \code{\link{summary.monofit}},
+\seealso{\code{\link{mono}}, \code{\link{monofit_prior}},
+  \link{monofit_families}, \code{\link{summary.monofit}},
   \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
-  \code{\link{DIC}}, \code{\link{uptake}}.}
+  \code{\link{p_flat}}, \code{\link{DIC}}, \code{\link{uptake}}; for
+  checking and comparing fits, \code{\link{posterior_predict.monofit}},
+  \code{\link{loo.monofit}}, \code{\link{pp_check.monofit}},
+  \code{\link{tidy.monofit}}, \code{\link{autoplot.monofit}} and
+  \code{vignette("monofit")}.}
 \examples{
 quebec <- subset(uptake, type == "Quebec")
 fit <- monofit(uptake ~ conc, data = quebec, iter = 1000, seed = 1,
                progress = FALSE)
 fit
 summary(fit, at = c(200, 500, 1000))
+longer <- update(fit, iter = 2000)
+quebec |> monofit(uptake ~ conc, iter = 1000, seed = 1, progress = FALSE)
 
 # the same data through the default method, as a step function
 fit_step <- monofit(quebec$conc, quebec$uptake, basis = "step",

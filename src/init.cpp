@@ -1,55 +1,75 @@
-// Registration of the native routines: isogibbs, isogibbs_fast and
-// watch_parent for .C, and every utility as a C-callable for other packages
-// (see inst/include/monofit.h).
+// Registration of the native routines: isogibbs (and two test entries) and
+// watch_parent (a forked worker's check on its parent) for .C, monofit_engine for .Call, and every utility as a C-callable for other
+// packages (see inst/include/monofit.h). The shared object is built with hidden
+// visibility; these and R_init_monofit are the names it exports.
 #include <R.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 #include <Rinternals.h>
 
 #include "arrays/arrays.h"
 #include "console/console.h"
 #include "process/process.h"
+#include "sampler/family.h"
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
-static R_NativePrimitiveArgType isogibbs_types[28] = {
+// R takes every routine as a DL_FUNC; the cast goes through void (*)(void),
+// which any function pointer converts to and from without a warning.
+#define ROUTINE(f) ((DL_FUNC)(void (*)(void))(f))
+
+static R_NativePrimitiveArgType isogibbs_types[] = {
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
 
-static R_NativePrimitiveArgType watch_parent_types[2] = {INTSXP, INTSXP};
+// The test entries of the Polya-Gamma draw and of one family step.
+static R_NativePrimitiveArgType rpg_types[] = {INTSXP, INTSXP, REALSXP,
+                                               REALSXP};
+static R_NativePrimitiveArgType family_types[] = {
+    INTSXP, INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
+    INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType watch_parent_types[] = {INTSXP, INTSXP};
 
-// isogibbs_fast takes the same 28 arguments.
+#define C_DEF(name, types) \
+  { #name, ROUTINE(&name), sizeof(types) / sizeof(types[0]), types }
+
 static const R_CMethodDef c_methods[] = {
-    {"isogibbs", (DL_FUNC)&isogibbs, 28, isogibbs_types},
-    {"isogibbs_fast", (DL_FUNC)&isogibbs_fast, 28, isogibbs_types},
-    {"watch_parent", (DL_FUNC)&watch_parent, 2, watch_parent_types},
+    {"isogibbs", ROUTINE(&isogibbs),
+     sizeof(isogibbs_types) / sizeof(isogibbs_types[0]), isogibbs_types},
+    C_DEF(rpg_draws, rpg_types),
+    C_DEF(family_step_draws, family_types),
+    C_DEF(watch_parent, watch_parent_types),
     {NULL, NULL, 0, NULL}};
+
+static const R_CallMethodDef call_methods[] = {
+    {"monofit_engine", ROUTINE(&monofit_engine), 3}, {NULL, NULL, 0}};
 
 static void callable(const char *name, DL_FUNC f) {
   R_RegisterCCallable("monofit", name, f);
 }
 
-extern "C" void R_init_monofit(DllInfo *dll) {
-  R_registerRoutines(dll, c_methods, NULL, NULL, NULL);
+extern "C" attribute_visible void R_init_monofit(DllInfo *dll) {
+  R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 
-  callable("rtnorm", (DL_FUNC)&rtnorm);
-  callable("rmvnorm", (DL_FUNC)&rmvnorm);
-  callable("rwish", (DL_FUNC)&rwish);
-  callable("quform", (DL_FUNC)&quform);
-  callable("biform", (DL_FUNC)&biform);
-  callable("dmvnorm", (DL_FUNC)&dmvnorm);
-  callable("R_Vector", (DL_FUNC)&R_Vector);
-  callable("R_VectorInit", (DL_FUNC)&R_VectorInit);
-  callable("R_Matrix", (DL_FUNC)&R_Matrix);
-  callable("R_MatrixInit", (DL_FUNC)&R_MatrixInit);
-  callable("R_Data2Matrix", (DL_FUNC)&R_Data2Matrix);
-  callable("R_Data2iMatrix", (DL_FUNC)&R_Data2iMatrix);
-  callable("ProgressBar", (DL_FUNC)&ProgressBar);
-  callable("Rprintvec", (DL_FUNC)&Rprintvec);
-  callable("Rprintmat", (DL_FUNC)&Rprintmat);
-  callable("RprintIvec", (DL_FUNC)&RprintIvec);
-  callable("RprintImat", (DL_FUNC)&RprintImat);
-  callable("RprintVecAsMat", (DL_FUNC)&RprintVecAsMat);
+  callable("rtnorm", ROUTINE(&rtnorm));
+  callable("rmvnorm", ROUTINE(&rmvnorm));
+  callable("rwish", ROUTINE(&rwish));
+  callable("quform", ROUTINE(&quform));
+  callable("biform", ROUTINE(&biform));
+  callable("dmvnorm", ROUTINE(&dmvnorm));
+  callable("R_Vector", ROUTINE(&R_Vector));
+  callable("R_VectorInit", ROUTINE(&R_VectorInit));
+  callable("R_Matrix", ROUTINE(&R_Matrix));
+  callable("R_MatrixInit", ROUTINE(&R_MatrixInit));
+  callable("R_Data2Matrix", ROUTINE(&R_Data2Matrix));
+  callable("R_Data2iMatrix", ROUTINE(&R_Data2iMatrix));
+  callable("ProgressBar", ROUTINE(&ProgressBar));
+  callable("Rprintvec", ROUTINE(&Rprintvec));
+  callable("Rprintmat", ROUTINE(&Rprintmat));
+  callable("RprintIvec", ROUTINE(&RprintIvec));
+  callable("RprintImat", ROUTINE(&RprintImat));
+  callable("RprintVecAsMat", ROUTINE(&RprintVecAsMat));
 }

@@ -36,13 +36,13 @@
  *  - Sxx is a column's own constant, summed once per call (Design).
  */
 #include "host/host.h"
-#include "sampler/sampler.h"
+#include "sampler/internal.h"
 
 static bool skippable(const Design &d, const double *coef, int k) {
   return coef[k] == 0.0 && d.finite[k];
 }
 
-void update_coefficients(const Design &d, const CoefStep &s) {
+void update_coefficients(const Design &d, CoefStep &s) {
   const int n = d.n, M = d.M;
   const double sigma2 = s.noise_var, tau2 = s.slab_var, pi0 = s.zero_prob;
   const double alpha = s.intercept;
@@ -57,7 +57,8 @@ void update_coefficients(const Design &d, const CoefStep &s) {
     if (carried) {
       Sxr = Sxr_next;
     } else {
-      add_terms(d, coef, active_columns(d, coef, j + 1), P, r);
+      add_terms(d, coef, s.active, active_columns(d, coef, j + 1, s.active), P,
+                r);
       Srr = 0;
       Sxr = 0;
       for (int i = 0; i < n; i++) {

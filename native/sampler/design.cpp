@@ -15,23 +15,24 @@
  *  them (1.35 times more there).
  */
 #include "host/host.h"
-#include "sampler/sampler.h"
+#include "sampler/internal.h"
+#include "sampler/schedule.h"
 
-Design design_columns(double **rows, int n, int M, const int *order,
-                      const double *base) {
+Design design_columns(double *const *rows, int n, int M) {
   const size_t nn = n > 0 ? n : 0, MM = M > 0 ? M : 0;
   double *col = (double *)R_alloc(nn * MM, 8);
   double *sxx = (double *)R_alloc(MM, 8);
   /* ints in 8-byte units, like every other request of the library */
   int *finite = (int *)R_alloc(MM, 8);
   int *lo = (int *)R_alloc(MM, 8), *hi = (int *)R_alloc(MM, 8);
-  int *active = (int *)R_alloc(MM, 8);
+  InterruptClock clock;
   for (size_t k = 0; k < MM; k++) {
+    clock.tick();
     double *c = col + k * nn, s = 0;
     int fin = 1, first = n, last = -1;
     for (size_t i = 0; i < nn; i++) {
-      const double x = rows[order ? order[i] : i][k];
-      c[i] = base ? x - base[k] : x;
+      const double x = rows[i][k];
+      c[i] = x;
       s = s + x * x;
       if (!R_finite(x)) fin = 0;
       if (c[i] != 0.0) {
@@ -44,25 +45,25 @@ Design design_columns(double **rows, int n, int M, const int *order,
     lo[k] = last < 0 ? 0 : first;
     hi[k] = last + 1;
   }
-  Design d = {n, M, col, sxx, finite, lo, hi, active};
+  Design d = {n, M, col, sxx, finite, lo, hi};
   return d;
 }
 
-int active_columns(const Design &d, const double *coef, int from) {
+int active_columns(const Design &d, const double *coef, int from, int *active) {
   int na = 0;
   for (int k = from; k < d.M; k++)
-    if (!(coef[k] == 0.0 && d.finite[k])) d.active[na++] = k;
+    if (!(coef[k] == 0.0 && d.finite[k])) active[na++] = k;
   return na;
 }
 
-void add_terms(const Design &d, const double *coef, int na, const double *start,
-               double *out) {
+void add_terms(const Design &d, const double *coef, const int *active, int na,
+               const double *start, double *out) {
   const int n = d.n;
   const double *src = start;
   if (na == 0 && out != start)
     for (int i = 0; i < n; i++) out[i] = start[i];
   for (int c = 0; c < na;) {
-    const int *a = d.active + c;
+    const int *a = active + c;
     const int w = na - c < 4 ? na - c : 4;
     const double *x0 = d.col + (size_t)a[0] * n, b0 = coef[a[0]];
     if (w == 4) {

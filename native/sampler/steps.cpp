@@ -1,22 +1,25 @@
 /*
- *  The updates and the run schedule that isogibbs and isogibbs_fast share:
- *  they differ only in how they form the sums these take, never in the
- *  formulas or the draws.
+ *  The updates and the run schedule that every sampler of the folder
+ *  shares (schedule.h): the samplers differ in how they form the sums these
+ *  take, never in the formulas or the draws.
  *
  *  RNG use: draw_noise_var Rf_rgamma, draw_intercept Rf_rnorm,
  *  spike_or_slab Rf_runif(0, 1) then (when the coefficient is drawn) the
  *  draws of rtnorm, draw_slab_and_zero_prob Rf_rgamma then Rf_rbeta.
  */
+#include <chrono>
+
 #include "console/console.h"
 #include "host/host.h"
-#include "sampler/sampler.h"
+#include "sampler/internal.h"
+#include "sampler/schedule.h"
 #include "variates/variates.h"
 
-double draw_noise_var(int n, double ssr, double shape, double rate) {
+double draw_noise_var(double n, double ssr, double shape, double rate) {
   return 1 / Rf_rgamma(0.5 * n + shape, 1 / (0.5 * ssr + rate));
 }
 
-double draw_intercept(int n, double rbar, double sigma2, double mean0,
+double draw_intercept(double n, double rbar, double sigma2, double mean0,
                       double var0) {
   double prec = 1 / var0 + n / sigma2;
   double mean = (mean0 / var0 + (rbar * n) / sigma2) / prec;
@@ -86,6 +89,32 @@ bool stores_draw(int t, int thin, int burnin) {
 void show_progress(int t, int n_iter, int cadence) {
   if (t % cadence == 0) {
     ProgressBar(t, n_iter);
+    R_CheckUserInterrupt();
+  }
+}
+
+static double seconds_now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+InterruptClock::InterruptClock()
+    : countdown_(1),
+      stride_(1),
+      last_read_(seconds_now()),
+      last_check_(last_read_) {}
+
+void InterruptClock::poll() {
+  const double now = seconds_now();
+  const double gap = now - last_read_;
+  if (gap < 5e-4 && stride_ < (1L << 30))
+    stride_ *= 2;
+  else if (gap > 2e-3 && stride_ > 1)
+    stride_ /= 2;
+  countdown_ = stride_;
+  last_read_ = now;
+  if (now - last_check_ >= 0.1) {
+    last_check_ = now;
     R_CheckUserInterrupt();
   }
 }

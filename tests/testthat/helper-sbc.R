@@ -93,3 +93,82 @@ sbc_pvalues <- function(ranks, L = 99, bins = 10) {
   })
 }
 
+
+# The same check for the fast engine on a model of several terms: two
+# constrained terms of `M` cumulative Bernstein columns each (in x and in a
+# second variable), `U` unconstrained columns of standard normal values and
+# fixed prior weights in (0.5, 2), n rows; f is the linear predictor in three
+# rows.
+sbc_model_design <- function(n = 30, M = 3, U = 2) {
+  x1 <- (seq_len(n) - 0.5) / n
+  x2 <- ((seq_len(n) * 7) %% n + 0.5) / n
+  bern <- function(x) vapply(seq_len(M), function(k) pbeta(x, k, M - k + 1),
+                             numeric(n))
+  set.seed(1)
+  Z <- matrix(rnorm(n * U), n, U)
+  list(X = cbind(bern(x1), bern(x2), Z), term = c(rep(1:2, each = M),
+                                                  rep(0L, U)),
+       K = 2L, weights = runif(n, 0.5, 2),
+       rows = round(n * c(0.2, 0.5, 0.8)))
+}
+
+sbc_model_prior <- c(sbc_prior, list(coef_var = 1))
+
+sbc_model_quantities <- function(design) {
+  c("intercept", "noise_var", paste0("slab_var", seq_len(design$K)),
+    paste0("zero_prob", seq_len(design$K)), "n_nonzero",
+    paste0("coef", which(design$term == 0L)), "f1", "f2", "f3")
+}
+
+sbc_model_stats <- function(coef, intercept, noise_var, slab_var, zero_prob,
+                            design) {
+  coef <- matrix(coef, ncol = ncol(design$X))
+  slab_var <- matrix(slab_var, ncol = design$K)
+  zero_prob <- matrix(zero_prob, ncol = design$K)
+  f <- intercept + coef %*% t(design$X[design$rows, , drop = FALSE])
+  out <- cbind(intercept, noise_var, slab_var, zero_prob,
+               rowSums(coef[, design$term > 0L, drop = FALSE] != 0),
+               coef[, design$term == 0L, drop = FALSE], f)
+  colnames(out) <- sbc_model_quantities(design)
+  out
+}
+
+# One replication of the engine on `design`; `moves` goes to the model (the
+# pair move on by default; a deliberately wrong one only to show that the
+# check fails it).
+sbc_model_replicate <- function(design, prior = sbc_model_prior, L = 99,
+                                thin = 10, moves = list(pair = TRUE),
+                                sweep = "sufficient") {
+  X <- design$X
+  term <- design$term
+  K <- design$K
+  alpha <- rnorm(1, prior$intercept_mean, sqrt(prior$intercept_var))
+  sigma2 <- 1 / rgamma(1, prior$noise_shape, rate = prior$noise_rate)
+  tau2 <- 1 / rgamma(K, prior$slab_shape, rate = prior$slab_rate)
+  pi0 <- rbeta(K, prior$zero_prob_a, prior$zero_prob_b)
+  beta <- numeric(ncol(X))
+  for (j in seq_along(beta)) {
+    k <- term[j]
+    beta[j] <- if (k == 0L) rnorm(1, 0, sqrt(prior$coef_var))
+               else if (runif(1) < pi0[k]) 0 else abs(rnorm(1, 0, sqrt(tau2[k])))
+  }
+  y <- alpha + drop(X %*% beta) +
+    rnorm(nrow(X), 0, sqrt(sigma2 / design$weights))
+  model <- list(y = y, X = X, weights = design$weights, term = term, K = K,
+                prior = prior, moves = moves, sweep = sweep)
+  init <- list(intercept = alpha, coef = beta, slab_var = tau2,
+               zero_prob = pi0, noise_var = sigma2)
+  utils::capture.output(fit <- monofit:::engine_run(model, L * thin, thin, 0,
+                                                    init))
+  truth <- sbc_model_stats(beta, alpha, sigma2, tau2, pi0, design)
+  draws <- sbc_model_stats(fit$coef, fit$intercept, fit$noise_var,
+                           fit$slab_var, fit$zero_prob, design)
+  vapply(colnames(truth), function(q) sbc_rank(truth[, q], draws[, q]),
+         numeric(1))
+}
+
+sbc_model_run <- function(R, seed, design = sbc_model_design(), ...) {
+  set.seed(seed)
+  t(vapply(seq_len(R), function(r) sbc_model_replicate(design, ...),
+           numeric(length(sbc_model_quantities(design)))))
+}

@@ -272,3 +272,31 @@ test_that("a dead worker of a future plan is an error that says to set the plan 
   expect_error(monofit:::run_chains(draw, 2, 1, "future"),
                "^chain [12]: a worker of the future plan stopped before returning a result \\(error (reading from|writing to) connection\\); set the plan again with future::plan\\(\\) to start new workers$")
 })
+
+test_that("the fast engine gives the same fit from the same seed on every backend", {
+  local_user_rng()
+  ref <- bare_fit(monofit(y ~ x, chain_data, iter = 300, chains = 3, seed = 4,
+                          method = "fast", progress = FALSE))
+  for (name in names(backends)) {
+    fit <- bare_fit(monofit(y ~ x, chain_data, iter = 300, chains = 3,
+                            seed = 4, method = "fast", progress = FALSE,
+                            cores = backends[[name]]))
+    expect_identical(fit, ref, info = name)
+  }
+  # a model of two terms and weights, one chain per job
+  x2 <- chain_data$x^2
+  X <- cbind(chain_data$x, sqrt(chain_data$x), x2, x2^2)
+  model <- list(y = chain_data$y, X = X, weights = seq(0.5, 2, length.out = 40),
+                term = c(1L, 1L, 2L, 2L), K = 2L,
+                prior = unclass(monofit_prior()))
+  init <- list(intercept = 0, coef = rep(0.1, 4), slab_var = c(1, 1),
+               zero_prob = c(0.5, 0.5))
+  job <- function(i) {
+    utils::capture.output(r <- monofit:::engine_run(model, 200, 1, 0, init))
+    r
+  }
+  one <- monofit:::run_chains(job, 2, 5, 1L)
+  for (name in names(backends))
+    expect_identical(monofit:::run_chains(job, 2, 5, backends[[name]]), one,
+                     info = name)
+})

@@ -21,7 +21,8 @@ test_that("a known monotone curve is recovered better than by isoreg", {
     d <- sim(cases$seed[i])
     fit <- monofit(y ~ x, data = d, basis = cases$basis[i], iter = 2000,
                    seed = cases$seed[i], progress = FALSE)
-    band <- predict(fit, data.frame(x = g), interval = "credible")
+    # the ends of the grid lie just beyond the data
+    band <- suppressWarnings(predict(fit, data.frame(x = g), interval = "credible"))
     inside <- mean(band[, "lwr"] <= truth(g) & truth(g) <= band[, "upr"])
     info <- sprintf("%s, seed %d: truth inside the band at %.2f of the grid",
                     cases$basis[i], cases$seed[i], inside)

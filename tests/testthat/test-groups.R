@@ -38,13 +38,13 @@ test_that("the table holds each group's curve at the chosen points, P(constant) 
   at <- c(0.1, 0.45, 0.9)
   g <- fit_groups(group_data, at = at)
   tab <- summary(g)
-  expect_identical(names(tab), c("group", "n", "status", "seed", "f(0.1)",
-                                 "f(0.45)", "f(0.9)", "p_constant", "rhat",
+  expect_identical(names(tab), c("group", "n", "status", "seed", "alpha+f(0.1)",
+                                 "alpha+f(0.45)", "alpha+f(0.9)", "p_constant", "rhat",
                                  "ess", "error"))
   expect_identical(tab$group, c("a", "b", "c", "d"))
   expect_identical(tab$n, rep(30L, 4))
   for (k in seq_len(nrow(tab))) {
-    s <- summary(g[[k]], at = at)
+    s <- suppressWarnings(summary(g[[k]], at = at))  # short chains
     expect_equal(unlist(tab[k, 5:7], use.names = FALSE), unname(s$curve[, "mean"]),
                  info = tab$group[k])
     expect_identical(tab$p_constant[k], s$p_constant, info = tab$group[k])
@@ -278,4 +278,74 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     expect_true(r$alone, info = name)
     expect_lt(r$elapsed, 5)
   }
+})
+
+test_that("a formula of mono() terms and covariates, with weights, is fitted per group", {
+  d <- transform(group_data, u = cos(7 * x), w = rep(c(0.5, 2), 60))
+  g <- monofit_groups(y ~ mono(x) + u, d, id, weights = w, iter = 200,
+                      seed = 5, progress = FALSE)
+  tab <- summary(g)
+  expect_identical(tab$status, rep("ok", 4))
+  for (k in c("a", "c")) {
+    direct <- monofit(y ~ mono(x) + u, d[d$id == k, ], weights = w, iter = 200,
+                      seed = tab$seed[tab$group == k], progress = FALSE)
+    expect_identical(bare_fit(g[[k]])$draws, direct$draws, info = k)
+    expect_identical(bare_fit(eval(g[[k]]$call))$draws, direct$draws, info = k)
+  }
+  expect_identical(tab$p_constant[tab$group == "a"], 0)
+  expect_error(monofit_groups(y ~ mono(x), d, id, weights = 1:3),
+               "^weights: must be a column of data or a vector of 120 numbers")
+})
+
+test_that("coef(), predict() and plot() of the groups ask each group's fit", {
+  bad <- data.frame(id = "z", x = rep(0.5, 10), y = 1:10)
+  g <- suppressWarnings(fit_groups(rbind(group_data, bad)))
+  cf <- coef(g)
+  expect_identical(rownames(cf), c("a", "b", "c", "d", "z"))
+  expect_identical(colnames(cf)[1], "(Intercept)")
+  expect_equal(cf["b", ], coef(g[["b"]]))
+  expect_true(all(is.na(cf["z", ])))
+  # rows predicted by their own group's fit, in their order
+  nd <- data.frame(id = c("d", "a", "d", "z"), x = c(0.2, 0.5, 0.9, 0.5),
+                   row.names = c("p", "q", "r", "s"))
+  expect_warning(p <- predict(g, nd, interval = "credible"),
+                 "^group: z failed; NA for its rows$")
+  expect_identical(rownames(p), c("p", "q", "r", "s"))
+  expect_equal(p["q", ], predict(g[["a"]], nd[2, ], interval = "credible")[1, ])
+  expect_equal(p[c("p", "r"), ], predict(g[["d"]], nd[c(1, 3), ], interval = "credible"))
+  expect_true(all(is.na(p["s", ])))
+  # without the group column: every group at the same x
+  each <- suppressWarnings(predict(g, data.frame(x = c(0.1, 0.6))))
+  expect_identical(names(each), names(g))
+  expect_equal(each$c, predict(g[["c"]], data.frame(x = c(0.1, 0.6))))
+  expect_error(predict(g, nd, group = "a"), "^group: must hold one key per row")
+  expect_error(predict(g, data.frame(id = "q", x = 1)), "^group: no group \"q\"")
+  pdf(NULL)
+  on.exit(dev.off())
+  drawn <- plot(g, which = c("a", "c"), pch = 1)
+  expect_identical(names(drawn), c("a", "c"))
+  expect_equal(drawn$c$curve, plot(g[["c"]])$curve)
+  expect_identical(names(plot(g, which = 1:4)), c("a", "b", "c", "d"))
+  expect_error(plot(g, which = "z"), "^which: group \"z\" failed \\(x: is constant")
+  expect_message(all <- plot(g), "^leaving out 1 failed group\\(s\\): z")
+  expect_identical(names(all), c("a", "b", "c", "d"))
+  expect_error(plot(g, which = "q"), "^which: no group \"q\"")
+  expect_error(plot(g, which = 9), "^which: positions must lie in 1..5")
+})
+
+test_that("`at` is read on the scale of the variable the formula names", {
+  d <- transform(group_data, x = x + 1)
+  at <- c(1.2, 1.8)
+  g <- monofit_groups(y ~ log(x), d, id, at = at, iter = 100, chains = 2,
+                      seed = 5, progress = FALSE)
+  tab <- summary(g)
+  for (k in names(g))
+    expect_equal(unlist(tab[tab$group == k, c("alpha+f(1.2)", "alpha+f(1.8)")],
+                        use.names = FALSE),
+                 unname(predict(g[[k]], data.frame(x = at))), info = k)
+  # by default the quartiles of x itself
+  expect_identical(grep("alpha", names(summary(monofit_groups(
+    y ~ log(x), d, id, iter = 100, seed = 5, progress = FALSE))), value = TRUE),
+    sprintf("alpha+f(%s)", vapply(quantile(d$x, c(0.25, 0.5, 0.75)), format, "",
+                                  digits = 4)))
 })

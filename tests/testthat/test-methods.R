@@ -16,15 +16,19 @@ test_that("predict on the training x equals fitted, intervals nest", {
   expect_identical(predict(fit, fixture$d), fitted(fit))
   expect_equal(residuals(fit), fixture$d$y - fitted(fit))
   g <- data.frame(x = c(-1, 0.1, 0.5, 0.9, 2, NA))
-  cr <- predict(fit, g, interval = "credible", level = 0.9)
-  pr <- predict(fit, g, interval = "prediction", level = 0.9)
+  beyond <- "^newdata: 2 value\\(s\\) of x lie outside the data .* held at its end value"
+  expect_warning(cr <- predict(fit, g, interval = "credible", level = 0.9), beyond)
+  expect_warning(pr <- predict(fit, g, interval = "prediction", level = 0.9), beyond)
   ok <- 1:5
   expect_true(all(cr[ok, "lwr"] <= cr[ok, "fit"] & cr[ok, "fit"] <= cr[ok, "upr"]))
   expect_true(all(pr[ok, "lwr"] < cr[ok, "lwr"] & cr[ok, "upr"] < pr[ok, "upr"]))
   expect_true(all(is.na(cr[6, ])))
-  # beyond the data the curve stays at its end values
+  # beyond the data the curve stays at its end values, or is NA on request
   expect_equal(cr[1, ], predict(fit, data.frame(x = min(fixture$d$x)),
                                 interval = "credible", level = 0.9)[1, ])
+  na <- predict(fit, g, interval = "prediction", outside = "na")
+  expect_true(all(is.na(na[c(1, 5, 6), ])) && !anyNA(na[2:4, ]))
+  expect_warning(summary(fit, at = 3), "^at: 1 value\\(s\\) of x lie outside")
   # credible limits are quantiles of the curve draws
   mu <- fit$draws$alpha + fit$draws$coef %*% t(fit$design)
   expect_equal(unname(predict(fit, interval = "credible")[7, c("lwr", "upr")]),
@@ -68,8 +72,9 @@ test_that("flat stretches are found where the truth is flat", {
   y <- ifelse(x < 0.5, 0, 2 * (x - 0.5)) + rnorm(120, sd = 0.1)
   fit <- monofit(x, y, basis = "step", M = 12, iter = 1000, seed = 2,
                  progress = FALSE)
-  gaps <- summary(fit)$flat
-  gaps <- gaps[gaps$to %in% fit$basis$knots, ]  # the gaps that hold a step
+  gaps <- suppressWarnings(summary(fit))$flat  # one row per step, from the step before
+  expect_identical(gaps$to, fit$basis$knots)
+  expect_equal(gaps$p_flat, unname(colMeans(fit$draws$zero)))
   expect_gt(mean(gaps$p_flat[gaps$to < 0.45]), 0.7)
   expect_lt(mean(gaps$p_flat[gaps$from > 0.6]), 0.6)
 })
@@ -81,6 +86,82 @@ test_that("own split R-hat and ESS agree with posterior's basic versions", {
   m <- cbind(ar(400, 0.8, 0), ar(400, 0.8, 0.3), ar(400, 0.5, -0.2))
   expect_equal(monofit:::split_rhat(m), posterior::rhat_basic(m), tolerance = 1e-10)
   expect_equal(monofit:::split_ess(m), posterior::ess_basic(m), tolerance = 0.02)
+})
+
+test_that("rank-normalised R-hat and bulk and tail ESS are posterior's, computed without it", {
+  skip_if_not_installed("posterior")
+  set.seed(5)
+  ar <- function(n, phi, mu) as.numeric(stats::filter(rnorm(n), phi, "recursive")) + mu
+  chains <- list(
+    mixing = cbind(ar(400, 0.3, 0), ar(400, 0.3, 0), ar(400, 0.3, 0)),
+    sticky = cbind(ar(301, 0.95, 0), ar(301, 0.95, 1)),
+    antithetic = cbind(ar(500, -0.6, 0), ar(500, -0.6, 0)),
+    heavy_tails = matrix(rt(1000, df = 2), 250),
+    ties = matrix(round(ar(800, 0.5, 0)), 200),
+    one_chain = matrix(ar(500, 0.7, 0), ncol = 1))
+  for (name in names(chains)) {
+    m <- chains[[name]]
+    # (posterior warns when its antithetic cap applies; the cap is the same)
+    ref <- suppressWarnings(c(posterior::rhat(m), posterior::ess_bulk(m),
+                              posterior::ess_tail(m)))
+    own <- c(monofit:::rank_rhat(m), monofit:::ess_bulk(m), monofit:::ess_tail(m))
+    expect_equal(own, ref, tolerance = 1e-8, info = name)
+  }
+  expect_identical(monofit:::ess_bulk(matrix(1, 10, 2)), NA_real_)
+})
+
+test_that("summary() warns of too few effective draws and unmixed chains, saying what to do", {
+  warnings_of <- function(expr) {
+    got <- character(0)
+    withCallingHandlers(expr, warning = function(w) {
+      got <<- c(got, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    got
+  }
+  short <- monofit(y ~ x, fixture$d, iter = 60, seed = 5, progress = FALSE)
+  w <- warnings_of(s <- summary(short))
+  expect_true(any(grepl("^effective sample size below 400 \\(.*smallest [0-9]+\\): raise iter", w)))
+  expect_output(print(s), "effective sample size below 400")
+  # well past the threshold: no warning
+  long <- monofit(y ~ x, fixture$d, iter = 3000, seed = 5, progress = FALSE,
+                  method = "fast")
+  expect_warning(summary(long, at = 0.5), NA)
+  # chains that disagree
+  stuck <- fixture$fit
+  stuck$draws$sigma[stuck$draws$chain == 2] <- stuck$draws$sigma[stuck$draws$chain == 2] * 2
+  expect_true(any(grepl("^R-hat above 1.05 \\(sigma\\): the chains disagree; run more iterations",
+                        warnings_of(summary(stuck)))))
+})
+
+test_that("a fit in the wrong direction says so and suggests the other", {
+  d <- fixture$d
+  wrong <- monofit(y ~ x, d, direction = "decreasing", iter = 500, seed = 1,
+                   progress = FALSE)
+  hint <- "constant curve: the data show no decreasing trend; they run the other way .* try direction = \"increasing\""
+  expect_output(print(wrong), hint)
+  expect_output(print(suppressWarnings(summary(wrong))), hint)
+  expect_false(any(grepl("constant curve", capture.output(print(fixture$fit)))))
+  set.seed(2)
+  noise <- monofit(runif(50), rnorm(50), iter = 1000, seed = 1, progress = FALSE)
+  if (summary(noise)$p_constant > 0.5)
+    expect_output(print(noise), "no increasing trend$")
+})
+
+test_that("summary() stays short for thousands of points", {
+  set.seed(8)
+  x <- runif(3000)
+  fit <- monofit(x, x + rnorm(3000), basis = "step", iter = 30, seed = 1,
+                 progress = FALSE, method = "fast")
+  out <- capture.output(print(suppressWarnings(summary(fit))))
+  expect_lt(length(out), 70)
+  expect_true(any(grepl("10 of 100 flat shown", out)))
+  pdf(NULL)
+  on.exit(dev.off())
+  # plot() draws the band on its grid and the steps, not at every data x
+  expect_lte(nrow(plot(fit)$curve), 2 * 102)
+  sp <- monofit(x, x + rnorm(3000), M = 5, iter = 30, seed = 1, progress = FALSE)
+  expect_identical(nrow(plot(sp, grid = 50)$curve), 52L)
 })
 
 test_that("coda and posterior conversions carry every draw", {
@@ -107,8 +188,14 @@ test_that("logLik and DIC come from the stored deviances", {
   ll <- logLik(fit)
   expect_equal(as.numeric(ll), sum(dnorm(fixture$d$y, fitted(fit),
                                          sqrt(mean(fit$draws$sigma^2)), log = TRUE)))
-  expect_gt(attr(ll, "df"), 1)
-  expect_lt(attr(ll, "df"), fit$basis$M + 2)
+  expect_equal(deviance(fit), dic[["Dhat"]])
+  expect_equal(sigma(fit), mean(fit$draws$sigma))
+  # No parameter count, so no AIC or BIC that would pass for lm's.
+  expect_identical(attr(ll, "df"), NA_real_)
+  for (f in list(AIC, BIC))
+    expect_error(f(fit), "^(AIC|BIC): not defined .* use DIC\\(fit\\), or loo")
+  mixed <- AIC(lm(y ~ x, fixture$d), fit)
+  expect_true(is.na(mixed["fit", "AIC"]) && is.finite(mixed[1, "AIC"]))
   expect_equal(nobs(fit), 60)
   expect_equal(coef(fit), c("(Intercept)" = mean(fit$draws$alpha),
                             colMeans(fit$draws$coef)))
@@ -125,19 +212,34 @@ test_that("plot draws on a null device for every basis and direction", {
     y <- if (cases$direction[i] == "increasing") d$y else -d$y
     fit <- monofit(d$x, y, basis = cases$basis[i], direction = cases$direction[i],
                    iter = 200, seed = 1, progress = FALSE)
-    out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]))
+    # point styles reach the points, and a legend position or none is taken
+    where <- list("auto", "topleft", FALSE)[[i %% 3 + 1]]
+    expect_silent(out <- plot(fit, main = paste(cases$basis[i], cases$direction[i]),
+                              pch = 1, col = "grey40", legend = where))
+    # the data run from one corner to the opposite one: the legend takes
+    # one of the two empty corners
+    if (identical(where, "auto"))
+      expect_true(out$legend %in% (if (cases$direction[i] == "increasing")
+        c("bottomright", "topleft") else c("topright", "bottomleft")))
+    else expect_identical(out$legend, where)
     expect_true(all(out$flat$p_flat >= 0 & out$flat$p_flat <= 1),
                 info = paste(cases$basis[i], cases$direction[i]))
-    expect_equal(nrow(out$flat), length(unique(d$x)) - 1)
+    expect_equal(out$flat, monofit:::flat_table(fit))
   }
 })
 
-test_that("a transformed predictor is predicted and plotted on its own scale", {
+test_that("a transformed predictor is predicted, summarised and plotted on its own scale", {
   d <- subset(uptake, type == "Quebec")
   fit <- monofit(uptake ~ log(conc), data = d, iter = 300, seed = 1,
                  progress = FALSE)
+  # `at` is read as conc, the variable named, as predict() reads newdata
+  s <- suppressWarnings(summary(fit, at = c(100, 500)))
+  expect_equal(unname(s$curve[, "mean"]),
+               unname(predict(fit, data.frame(conc = c(100, 500)))))
+  expect_identical(rownames(s$curve), c("conc = 100", "conc = 500"))
+  expect_equal(unname(s$x_at), log(c(100, 500)))
   expect_identical(predict(fit, d), fitted(fit))
-  expect_equal(predict(fit, data.frame(conc = exp(fit$x[1:3]))),
+  expect_equal(unname(predict(fit, data.frame(conc = exp(fit$x[1:3])))),
                unname(fitted(fit)[1:3]))
   expect_true(all(is.na(predict(fit, data.frame(conc = NA_real_),
                                 interval = "credible"))))
