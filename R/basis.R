@@ -94,6 +94,7 @@ basis_spec <- function(x, type, M = NULL, knots = NULL, boundary = NULL) {
 # The n x M design at x. Values of x beyond the boundary are clamped to it, so
 # the curve stays flat past the data instead of following a polynomial.
 basis_matrix <- function(spec, x) {
+  if (!is.null(spec$curve)) return(shape_matrix(spec, x))
   if (spec$type != "step")
     x <- pmin(pmax(x, spec$boundary[1]), spec$boundary[2])
   X <- switch(spec$type,

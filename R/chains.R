@@ -22,9 +22,10 @@ run_chains <- function(fun, chains, seed, cores = 1L, progress = FALSE) {
   streams <- chain_streams(chains, seed)
   jobs <- lapply(seq_len(chains), function(i) list(chain = i,
                                                    stream = streams[[i]]))
-  report <- if (progress && backend$type != "sequential")
-    progress_line("chains", chains)
-  out <- with_user_rng(run_jobs(jobs, chain_job(fun), backend, report = report))
+  run <- function(report = NULL)
+    with_user_rng(run_jobs(jobs, chain_job(fun), backend, report = report))
+  out <- if (progress && backend$type != "sequential")
+    with_progress_report("chains", chains, run) else run()
   for (i in seq_len(chains)) {
     replay_conditions(out[[i]]$conditions)
     if (inherits(out[[i]]$value, "monofit_error"))
@@ -45,31 +46,53 @@ chain_job <- function(fun) {
   }
 }
 
-# The L'Ecuyer-CMRG seeds of `chains` consecutive streams from `seed`.
+# The L'Ecuyer-CMRG seeds of `chains` consecutive streams from `seed`. They
+# are computed, not drawn: set.seed() would also clear the value that R's
+# Box-Muller normal keeps for its next draw, which is the user's.
 chain_streams <- function(chains, seed) {
-  with_user_rng({
-    RNGkind("L'Ecuyer-CMRG", "Inversion", "Rejection")
-    set.seed(seed)
-    s <- .Random.seed
-    out <- vector("list", chains)
-    for (i in seq_len(chains)) {
-      out[[i]] <- s
-      s <- parallel::nextRNGStream(s)
-    }
-    out
-  })
+  s <- lecuyer_seed(seed)
+  out <- vector("list", chains)
+  for (i in seq_len(chains)) {
+    out[[i]] <- s
+    s <- parallel::nextRNGStream(s)
+  }
+  out
 }
 
-# Evaluates `expr` and puts the caller's RNG kind and seed back as they were.
+# The .Random.seed that RNGkind("L'Ecuyer-CMRG", "Inversion", "Rejection");
+# set.seed(seed) would make, by R's own recipe: 50 scrambling steps of the
+# congruential generator s -> 69069 s + 1 (mod 2^32), then one step per seed
+# value, stepping again while the value is not below the second modulus.
+# Every product is below 2^49, so exact in a double.
+lecuyer_seed <- function(seed) {
+  step <- function(s) (69069 * s + 1) %% 2^32
+  s <- as.integer(seed) %% 2^32
+  for (j in 1:50) s <- step(s)
+  out <- numeric(6)
+  for (j in 1:6) {
+    s <- step(s)
+    while (s >= 4294944443) s <- step(s)
+    out[j] <- s
+  }
+  c(10407L, as.integer(ifelse(out >= 2^31, out - 2^32, out)))
+}
+
+# Evaluates `expr` and puts the caller's generator back as it was. Putting
+# back .Random.seed alone restores the kinds too (its first value encodes
+# them) and leaves the Box-Muller normal's kept value alone, which RNGkind()
+# would clear; RNGkind() also repeats its warning about a poor kind every
+# time it is set. Only with no .Random.seed to put back is the kind set.
 with_user_rng <- function(expr) {
-  kind <- RNGkind()
   had_seed <- exists(".Random.seed", envir = globalenv(), inherits = FALSE)
   if (had_seed) seed <- get(".Random.seed", envir = globalenv())
+  else kind <- RNGkind()
   on.exit({
-    do.call(RNGkind, as.list(kind))
     if (had_seed) assign(".Random.seed", seed, envir = globalenv())
-    else if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
-      rm(".Random.seed", envir = globalenv())
+    else {
+      suppressWarnings(do.call(RNGkind, as.list(kind)))
+      if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+        rm(".Random.seed", envir = globalenv())
+    }
   })
   expr
 }
@@ -103,8 +126,10 @@ chain_backend <- function(cores) {
 # "monofit_error" condition; `conditions` the warnings and messages it raised,
 # for the caller to replay. `report(done, failed)` is called as jobs finish.
 # Each job is one worker call unless `many` (many small jobs, as groups are):
-# then jobs travel in chunks (see chunk_plan()).
-run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE) {
+# then jobs travel in chunks (see chunk_plan()). With `keep`, an interrupt or
+# an error after some jobs are done returns what is done (see below).
+run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
+                     keep = FALSE) {
   n <- length(jobs)
   chunks <- chunk_plan(n, backend, many)
   out <- vector("list", n)
@@ -116,27 +141,69 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE) {
     seen <<- max(seen, done, finished)
     if (!is.null(report)) report(seen, failed)
   }
-  collect <- function(k, res) {
+  collect <- function(k, res, lost = NULL) {
     idx <- chunks[[k]]
-    if (is.null(res) || length(res) != length(idx))
-      res <- rep(list(lost_job()), length(idx))
+    if (inherits(res, "monofit_partial")) {
+      # An interrupted worker's chunk: its jobs not done are not fitted.
+      value <- job_error("not fitted: the worker was interrupted")
+      class(value) <- c("monofit_unfinished", class(value))
+      res <- c(unclass(res), rep(list(list(value = value, conditions = list())),
+                                 length(idx) - length(res)))
+    }
+    if (inherits(res, "monofit_interrupted")) lost <- unclass(res)
+    if (!is.list(res) || length(res) != length(idx))
+      res <- rep(list(lost_job(lost)), length(idx))
     out[idx] <<- res
     done <<- done + length(idx)
     failed <<- failed + sum(vapply(res, function(r)
       inherits(r$value, "monofit_error"), logical(1)))
     show()
   }
-  if (!is.null(report)) {
-    show()
-    on.exit(cat("\n"), add = TRUE)
-  }
-  switch(backend$type,
+  if (!is.null(report)) show()
+  run <- function() switch(backend$type,
     sequential = for (k in seq_along(chunks))
       collect(k, run_chunk(fun, jobs[chunks[[k]]], quiet = FALSE)),
     fork = fork_chunks(jobs, chunks, fun, backend$workers, collect, show,
-                       warm = many),
-    cluster = cluster_chunks(jobs, chunks, fun, backend, collect),
-    future = future_chunks(jobs, chunks, fun, backend$workers, collect))
+                       warm = many, save = save),
+    cluster = cluster_chunks(jobs, chunks, fun, backend, collect, drain = keep),
+    future = future_chunks(jobs, chunks, fun, backend$workers, collect,
+                           drain = keep))
+  save <- NULL
+  if (!keep) {
+    run()
+    return(out)
+  }
+  if (backend$type == "fork") save <- tempfile("monofit-done")
+  if (!is.null(save)) {
+    dir.create(save)
+    on.exit(unlink(save, recursive = TRUE), add = TRUE)
+  }
+  # Stopped once some jobs are done, the run keeps their results; the others
+  # become "monofit_unfinished" entries and the reason is attached. Stopped
+  # before any is done, it stops as it would have.
+  stopped <- tryCatch({
+    run()
+    NULL
+  }, interrupt = function(e) {
+    if (done == 0L) invokeRestart("abort")
+    "the call was interrupted"
+  }, error = function(e) {
+    if (done == 0L) stop(e)
+    sprintf("the call stopped: %s", conditionMessage(e))
+  })
+  if (!is.null(stopped)) {
+    for (i in which(vapply(out, is.null, logical(1)))) {
+      file <- file.path(save, i)
+      if (length(file) && file.exists(file))
+        out[i] <- list(tryCatch(readRDS(file), error = function(e) NULL))
+    }
+    for (i in which(vapply(out, is.null, logical(1)))) {
+      value <- job_error(paste("not fitted:", stopped))
+      class(value) <- c("monofit_unfinished", class(value))
+      out[[i]] <- list(value = value, conditions = list())
+    }
+    attr(out, "stopped") <- stopped
+  }
   out
 }
 
@@ -158,8 +225,11 @@ chunk_plan <- function(n, backend, many) {
 
 # Worker side: the jobs of one chunk, with the console diverted when `quiet`
 # (the native progress bar of several processes would interleave on one
-# terminal) and the worker's own RNG state put back afterwards.
-run_chunk <- function(fun, jobs, quiet, tick = NULL) {
+# terminal) and the worker's own RNG state put back afterwards. `tick(j,
+# result)` is called as the chunk's j-th job is done. With `partial`, an
+# interrupt ends the chunk with the results done so far, marked
+# "monofit_partial", for a master that keeps what is done.
+run_chunk <- function(fun, jobs, quiet, tick = NULL, partial = FALSE) {
   if (quiet) {
     con <- file(nullfile(), open = "w")
     sink(con)
@@ -168,11 +238,17 @@ run_chunk <- function(fun, jobs, quiet, tick = NULL) {
       close(con)
     })
   }
-  with_user_rng(lapply(jobs, function(job) {
-    res <- run_job(job, fun)
-    if (!is.null(tick)) tick()
-    res
-  }))
+  out <- vector("list", length(jobs))
+  done <- 0L
+  run <- function() with_user_rng(for (j in seq_along(jobs)) {
+    out[[j]] <<- run_job(jobs[[j]], fun)
+    done <<- j
+    if (!is.null(tick)) tick(j, out[[j]])
+  })
+  if (!partial) run()
+  else tryCatch(run(), interrupt = function(e)
+    out <<- structure(out[seq_len(done)], class = "monofit_partial"))
+  out
 }
 
 # One job, its error turned into a value and its warnings and messages kept.
@@ -198,9 +274,9 @@ job_error <- function(message, call = NULL) {
             class = c("monofit_error", "error", "condition"))
 }
 
-lost_job <- function() {
-  list(value = job_error("the worker process ended without returning a result"),
-       conditions = list())
+lost_job <- function(message = NULL) {
+  if (is.null(message)) message <- "the worker process ended without returning a result"
+  list(value = job_error(message), conditions = list())
 }
 
 # Re-signals, in the caller's process, what a job raised in its worker.
@@ -216,12 +292,26 @@ replay_conditions <- function(conditions, prefix = NULL) {
 # Forked children, at most `workers` alive, each running one chunk; a chunk is
 # collected as soon as its child is done. A child that dies (a crash, a kill)
 # yields error entries for its jobs. Children tick a file per job done, so
-# progress moves within long chunks. With `warm` the first chunk runs here
-# first: whatever it loads and compiles, every child then inherits.
-fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
+# progress moves within long chunks; with a folder `save`, they also leave
+# there each job's result as it is done (file name: the job's index), so
+# that a run stopped midway keeps the jobs done within unfinished chunks.
+# With `warm` the first chunk runs here first: whatever it loads and
+# compiles, every child then inherits.
+fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm,
+                        save = NULL) {
+  # The children talk through files in the session's temporary folder, which
+  # a user or a cleaner may have removed; tempdir() makes it again.
+  tempdir(check = TRUE)
   ticks <- tempfile("monofit-ticks")
   file.create(ticks)
-  tick <- function() cat(".", file = ticks, append = TRUE)
+  tick_of <- function(k) function(j, res) {
+    if (!is.null(save)) {
+      file <- file.path(save, chunks[[k]][j])
+      saveRDS(res, paste0(file, ".part"), compress = FALSE)
+      file.rename(paste0(file, ".part"), file)
+    }
+    cat(".", file = ticks, append = TRUE)
+  }
   running <- list()
   owner <- integer(0)
   on.exit({
@@ -231,17 +321,19 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
     }
     unlink(ticks)
   })
+  parent <- Sys.getpid()
   k <- 0L
   if (warm && length(chunks) > 1L) {
     k <- 1L
-    collect(1L, run_chunk(fun, jobs[chunks[[1L]]], quiet = TRUE, tick = tick))
+    collect(1L, run_chunk(fun, jobs[chunks[[1L]]], quiet = TRUE, tick = tick_of(1L)))
   }
   while (k < length(chunks) || length(running)) {
     while (length(running) < workers && k < length(chunks)) {
       k <- k + 1L
-      proc <- parallel::mcparallel(
-        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick),
-        mc.set.seed = FALSE, silent = TRUE)
+      proc <- parallel::mcparallel({
+        die_with_parent(parent)
+        run_chunk(fun, jobs[chunks[[k]]], quiet = TRUE, tick = tick_of(k))
+      }, mc.set.seed = FALSE, silent = TRUE)
       running[[length(running) + 1L]] <- proc
       owner[length(running)] <- k
     }
@@ -258,23 +350,21 @@ fork_chunks <- function(jobs, chunks, fun, workers, collect, show, warm) {
   }
 }
 
-# The nodes of a cluster, one chunk per node per round; a round is collected
-# when all its nodes answer. With no cluster given (Windows and `cores` > 1) a
-# PSOCK cluster lives for this call only.
-cluster_chunks <- function(jobs, chunks, fun, backend, collect) {
-  cl <- backend$cluster
-  if (is.null(cl)) {
-    cl <- parallel::makePSOCKcluster(backend$workers)
-    on.exit(parallel::stopCluster(cl))
-  }
-  entry <- remote_entry()
-  libs <- .libPaths()
-  for (start in seq(1L, length(chunks), by = length(cl))) {
-    round <- start:min(start + length(cl) - 1L, length(chunks))
-    payloads <- lapply(round, function(k) chunk_payload(fun, jobs[chunks[[k]]]))
-    res <- parallel::clusterApply(cl[seq_along(round)], payloads, entry,
-                                  libs = libs)
-    for (j in seq_along(round)) collect(round[j], res[[j]])
+# In a forked child: have it killed when the R process `parent` dies, and end
+# it now if that has happened already; nobody would collect its results.
+die_with_parent <- function(parent) {
+  alive <- .C(C_watch_parent, as.integer(parent), alive = integer(1))$alive
+  if (!alive) tools::pskill(Sys.getpid(), tools::SIGKILL)
+}
+
+# Interrupts the workers that wrote `pidfiles` (see remote_entry()) from this
+# machine.
+interrupt_workers <- function(pidfiles) {
+  here <- Sys.info()[["nodename"]]
+  for (file in pidfiles[file.exists(pidfiles)]) {
+    who <- strsplit(readLines(file, warn = FALSE)[1], " ")[[1]]
+    if (length(who) == 2L && identical(who[1], here))
+      tools::pskill(as.integer(who[2]), tools::SIGINT)
   }
 }
 
@@ -282,24 +372,58 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect) {
 # collected as soon as it resolves. A worker that dies raises a FutureError,
 # when its future is polled or when the next one is sent to it: that chunk's
 # jobs are lost, the others' results are kept.
-future_chunks <- function(jobs, chunks, fun, workers, collect) {
+future_chunks <- function(jobs, chunks, fun, workers, collect, drain = FALSE) {
   entry <- remote_entry()
   libs <- .libPaths()
-  lost <- function(e) NULL
+  # A lost worker's chunk: error entries that say what happened and what to
+  # do, for a plan keeps a dead worker until it is set again.
+  why <- "a worker of the future plan stopped before returning a result; set the plan again with future::plan() to start new workers"
+  lost <- function(e) {
+    msg <- conditionMessage(e)
+    reason <- regmatches(msg, regexec("reason reported was .([^.]*).[.]", msg))[[1]]
+    if (length(reason) == 2L)
+      why <<- sprintf("a worker of the future plan stopped before returning a result (%s); set the plan again with future::plan() to start new workers",
+                      reason[2])
+    NULL
+  }
   pending <- list()
   owner <- integer(0)
+  pidfiles <- file.path(tempdir(check = TRUE),
+                        sprintf("monofit-worker-%s-%d", run_tag(), seq_along(chunks)))
+  # Left early (an interrupt, an error), the workers of this machine that
+  # still run a chunk are interrupted: their futures then resolve at once,
+  # and the plan's next future does not wait for work nobody will collect.
+  # With `drain`, what they had done is collected for a few seconds.
+  on.exit({
+    interrupt_workers(pidfiles[owner])
+    deadline <- proc.time()[[3]] + 3
+    while (drain && length(pending) && proc.time()[[3]] < deadline) {
+      ready <- vapply(pending, function(f)
+        isTRUE(tryCatch(future::resolved(f), error = function(e) FALSE)), logical(1))
+      for (j in which(ready)) {
+        value <- tryCatch(future::value(pending[[j]]), error = function(e) NULL)
+        if (!is.null(value)) collect(owner[j], value)
+      }
+      pending <- pending[!ready]
+      owner <- owner[!ready]
+      Sys.sleep(0.01)
+    }
+    unlink(pidfiles)
+  })
   k <- 0L
   while (k < length(chunks) || length(pending)) {
     while (length(pending) < workers && k < length(chunks)) {
       k <- k + 1L
       payload <- chunk_payload(fun, jobs[chunks[[k]]])
+      pidfile <- pidfiles[k]
       f <- tryCatch(future::future(
-        entry(payload, libs = libs),
-        globals = list(entry = entry, payload = payload, libs = libs),
+        entry(payload, libs = libs, pidfile = pidfile),
+        globals = list(entry = entry, payload = payload, libs = libs,
+                       pidfile = pidfile),
         packages = character(0), seed = FALSE, lazy = FALSE),
         FutureError = lost)
       if (is.null(f)) {
-        collect(k, NULL)
+        collect(k, NULL, lost = why)
         next
       }
       pending[[length(pending) + 1L]] <- f
@@ -307,7 +431,10 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
     }
     if (!length(pending)) next
     state <- vapply(pending, function(f)
-      tryCatch(future::resolved(f), FutureError = function(e) NA), logical(1))
+      tryCatch(future::resolved(f), FutureError = function(e) {
+        lost(e)
+        NA
+      }), logical(1))
     ready <- which(state | is.na(state))
     if (!length(ready)) {
       Sys.sleep(0.01)
@@ -315,7 +442,8 @@ future_chunks <- function(jobs, chunks, fun, workers, collect) {
     }
     for (j in ready)
       collect(owner[j], if (is.na(state[j])) NULL
-                        else tryCatch(future::value(pending[[j]]), FutureError = lost))
+                        else tryCatch(future::value(pending[[j]]), FutureError = lost),
+              lost = why)
     pending <- pending[-ready]
     owner <- owner[-ready]
   }
@@ -330,28 +458,67 @@ chunk_payload <- function(fun, jobs) {
 
 # The function a remote worker calls. Its environment is the global one, so it
 # travels without monofit and runs on a worker that has not loaded it yet.
+# An interrupt of the worker ends the chunk with a value all the same: a
+# worker that sent nothing would leave its master (or the future framework)
+# waiting for it forever. With `pidfile` the worker first writes there its
+# machine and process, so that a master on the same machine can interrupt it.
 remote_entry <- function() {
-  entry <- function(payload, libs) {
+  entry <- function(payload, libs, pidfile = NULL) {
+    if (!is.null(pidfile))
+      suppressWarnings(try(writeLines(paste(Sys.info()[["nodename"]], Sys.getpid()),
+                                      pidfile), silent = TRUE))
     old <- .libPaths()
     .libPaths(c(libs, old))
     on.exit(.libPaths(old))
-    task <- unserialize(payload)
-    task$run(task$fun, task$jobs, quiet = TRUE)
+    tryCatch({
+      task <- unserialize(payload)
+      task$run(task$fun, task$jobs, quiet = TRUE, partial = TRUE)
+    }, interrupt = function(e)
+      structure("the worker was interrupted", class = "monofit_interrupted"))
   }
   environment(entry) <- globalenv()
   entry
 }
 
-# A one-line report "<what> done: k/n" redrawn in place on the console when
+# Calls body(report), where report(done, failed) tells how many of `total`
+# jobs are done. The report goes through progressr when it is installed: the
+# master learns of each job done under every backend (a forked child's tick,
+# a node's result, a future resolved), and the user chooses how it shows with
+# progressr::handlers(). progressr's own handlers apply when they are global;
+# otherwise the run is wrapped in with_progress(), enabled, since `progress`
+# already says whether to show it. Without progressr, the one-line report
+# of progress_line().
+with_progress_report <- function(what, total, body) {
+  text <- function(done, failed)
+    sprintf("%s done: %d/%d%s", what, done, total,
+            if (failed > 0L) sprintf(" (%d failed)", failed) else "")
+  if (!requireNamespace("progressr", quietly = TRUE)) {
+    on.exit(cat("\n"))
+    return(body(progress_line(text)))
+  }
+  run <- function() {
+    p <- progressr::progressor(steps = total)
+    last <- 0L
+    body(function(done, failed) {
+      if (done > last) {
+        p(amount = done - last, message = text(done, failed))
+        last <<- done
+      }
+    })
+  }
+  if (isTRUE(progressr::handlers(global = NA))) run()
+  else progressr::with_progress(run(), enable = TRUE)
+}
+
+# A one-line report `text(done, failed)` redrawn in place on the console when
 # it changes.
-progress_line <- function(what, total) {
+progress_line <- function(text) {
   last <- ""
   function(done, failed) {
-    text <- sprintf("\r%s done: %d/%d%s", what, done, total,
-                    if (failed > 0L) sprintf(" (%d failed)", failed) else "")
-    if (text == last) return(invisible())
-    last <<- text
-    cat(text)
+    line <- paste0("\r", text(done, failed))
+    if (line == last) return(invisible())
+    last <<- line
+    cat(line)
     utils::flush.console()
   }
 }

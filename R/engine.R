@@ -9,16 +9,20 @@
 #   a term's columns consecutive, in the order of its basis), K, prior (the
 #   eight hyper-parameters of monofit_prior(), the four of the terms' slab
 #   variance and zero probability of length 1 or K, and coef_var, of length
-#   1 or the number of unconstrained columns), family (NULL or list(name =
-#   "gaussian")), moves (NULL or list(pair = TRUE/FALSE, reach = 1): the pair
-#   move, on pairs of columns up to `reach` apart; 1, neighbours only, is
-#   what pays on the benchmark's data); optional sweep = "sufficient" or
-#   "residual" (the per-observation sweep, chosen by itself for the families
-#   that need it).
+#   1 or the number of unconstrained columns), family (NULL, list(name =
+#   "gaussian"), list(name = "student", df, sample_df, df_prior = c(a, b)),
+#   list(name = "probit" or "logit", trials), list(name = "negbin", size);
+#   each may carry an offset, added to eta), moves (NULL or list(pair =
+#   TRUE/FALSE, reach = 1): the pair move, on pairs of columns up to `reach`
+#   apart; 1, neighbours only, is what pays on the benchmark's data);
+#   optional sweep = "sufficient" or "residual" (the per-observation sweep,
+#   chosen by itself for the families that need it).
 # init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
 #   zero_prob (K); optional noise_var (the first family step's sigma^2).
 # Returns intercept (S), coef and zero_flags (S x P), slab_var and zero_prob
-# (S x K), noise_var and deviance (S), and the final state.
+# (S x K), noise_var and deviance (S), df (S, when sampled), for the
+# Student-t latent_sum (n: each observation's latent precision summed over
+# the stored draws) and the final state.
 engine_run <- function(model, n_iter, thin, burnin, init) {
   args <- engine_args(model, init)
   schedule <- c(check_engine_count(n_iter, "n_iter", 0),
@@ -55,6 +59,45 @@ engine_reals <- function(x, name, len, recycle = FALSE, lower = NULL,
 engine_families <- c(gaussian = 0L, student = 1L, probit = 2L, logit = 3L,
                      negbin = 4L)
 
+# model$family's fields for the .Call. The family step trusts the response
+# to lie in its family's support (successes 0..trials, whole counts) and
+# its trials and size to be whole numbers, so that is checked here.
+engine_family_args <- function(fam, y, n) {
+  whole <- function(v) all(v == round(v))
+  name <- fam$name
+  out <- list(kind = engine_families[[name]], trials = NULL, df = 0,
+              sample_df = FALSE, df_a = 0, df_b = 0, size = 0, offset = NULL)
+  if (!is.null(fam$offset))
+    out$offset <- engine_reals(fam$offset, "model$family$offset", n,
+                               recycle = TRUE)
+  if (name == "student") {
+    out$df <- engine_reals(fam$df, "model$family$df", 1, lower = 0)
+    out$sample_df <- isTRUE(fam$sample_df)
+    if (out$sample_df) {
+      ab <- engine_reals(fam$df_prior, "model$family$df_prior", 2, lower = 0)
+      out$df_a <- ab[1]
+      out$df_b <- ab[2]
+    }
+  }
+  if (name %in% c("probit", "logit")) {
+    trials <- if (is.null(fam$trials)) rep(1, n)
+              else engine_reals(fam$trials, "model$family$trials", n, lower = 0)
+    if (!whole(trials) || any(trials > .Machine$integer.max))
+      engine_stop("model$family$trials: must be whole numbers of at least 1")
+    if (!whole(y) || any(y < 0 | y > trials))
+      engine_stop("model$y: must be whole numbers of successes in 0..trials")
+    out$trials <- trials
+  }
+  if (name == "negbin") {
+    out$size <- engine_reals(fam$size, "model$family$size", 1, lower = 0)
+    if (!whole(out$size) || out$size > 1e6)
+      engine_stop("model$family$size: must be a whole number from 1 to 1e6")
+    if (!whole(y) || any(y < 0) || any(y + out$size > .Machine$integer.max))
+      engine_stop("model$y: must be whole counts of at least 0")
+  }
+  out
+}
+
 # The fields of the .Call, checked and coerced: nothing reaches the native
 # code unchecked.
 engine_args <- function(model, init) {
@@ -66,7 +109,10 @@ engine_args <- function(model, init) {
   P <- ncol(X)
   if (n < 1) engine_stop("model$X: has no row")
   storage.mode(X) <- "double"
-  if (any(!is.finite(X))) engine_stop("model$X: must be finite")
+  # the sum first: it is finite for any finite design short of overflow, and
+  # needs no logical copy of a large X
+  if (!is.finite(sum(X)) && any(!is.finite(X)))
+    engine_stop("model$X: must be finite")
   y <- engine_reals(model$y, "model$y", n)
   w <- model$weights
   if (!is.null(w)) w <- engine_reals(w, "model$weights", n, lower = 0)
@@ -102,8 +148,6 @@ engine_args <- function(model, init) {
       !fam$name %in% names(engine_families))
     engine_stop("model$family: name must be one of %s",
                 paste(names(engine_families), collapse = ", "))
-  if (fam$name != "gaussian")
-    engine_stop("model$family: \"%s\" is not built in yet", fam$name)
   moves <- model$moves
   if (!is.null(moves) && !is.list(moves)) engine_stop("model$moves: must be a list")
   flag <- function(x, name, default) {
@@ -134,8 +178,7 @@ engine_args <- function(model, init) {
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
     residual = sweep == "residual",
-    family = list(kind = engine_families[[fam$name]], trials = NULL, df = 0,
-                  sample_df = FALSE, df_a = 0, df_b = 0, size = 0))
+    family = engine_family_args(fam, y, n))
   zp <- engine_reals(init$zero_prob, "init$zero_prob", K, recycle = TRUE)
   if (any(zp < 0 | zp > 1)) engine_stop("init$zero_prob: must be in [0, 1]")
   args_init <- list(

@@ -20,9 +20,16 @@ flat_range <- function(object) {
   r
 }
 
-# intervals x M: can column k rise somewhere in [a_i, b_i]?
+# intervals x M: can column k rise somewhere in [a_i, b_i]? For a convex or
+# concave term (see mono()) the question is whether the column bends there:
+# a zero coefficient then leaves the term straight, not flat. A convex
+# column is straight over [a, b] exactly when its midpoint lies on the chord.
 can_rise <- function(object, a, b) {
   spec <- object$basis
+  if (!is.null(spec$curve)) {
+    chord <- (basis_matrix(spec, a) + basis_matrix(spec, b)) / 2
+    return(abs(basis_matrix(spec, (a + b) / 2) - chord) > 1e-12)
+  }
   if (spec$type == "step") {
     s <- spec$knots
     lo <- c(min(object$x), s[-length(s)])

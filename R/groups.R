@@ -34,8 +34,23 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   if ("subset" %in% names(match.call(expand.dots = FALSE)$...))
     stop("subset: not taken here; subset `data` before monofit_groups()",
          call. = FALSE)
-  args <- list(...)
   mc <- match.call(expand.dots = FALSE)
+  # Weights, like the group, are a column of data (or a vector of one value
+  # per row); they travel with each group's rows.
+  wexpr <- mc$...$weights
+  dots <- names(mc$...) %||% rep("", ...length())
+  args <- list()
+  for (i in which(dots != "weights"))
+    args[i] <- list(...elt(i))
+  names(args) <- dots[seq_along(args)]
+  args <- args[dots[seq_along(args)] != "weights"]
+  if (!is.null(wexpr)) {
+    w <- eval(wexpr, data, parent.frame())
+    if (!is.numeric(w) || length(w) != nrow(data))
+      arg_error("weights", "must be a column of data or a vector of %d numbers, one per row",
+                nrow(data))
+    data[["(weights)"]] <- w
+  }
   backend <- chain_backend(cores)
 
   if (anyNA(g)) {
@@ -46,18 +61,25 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
   }
   if (!length(g)) stop("group, data: no row of data has a group", call. = FALSE)
   keys <- if (is.factor(g)) levels(droplevels(g)) else as.character(sort(unique(g)))
+  alike <- keys[duplicated(keys)]
+  if (length(alike))
+    stop(sprintf("group: %d different values print as \"%s\"; round the group (e.g. round(g, 10)) or make it a factor",
+                 sum(keys == alike[1]), alike[1]), call. = FALSE)
   at <- check_at(at, formula, data)
 
-  # Only the columns the formula names travel to the workers.
-  data <- data[intersect(names(data), all.vars(formula))]
+  # Only the columns the formula names travel to the workers, and with the
+  # formula the session's values it uses.
+  data <- data[intersect(names(data), c(all.vars(formula), "(weights)"))]
+  formula <- formula_with_globals(formula, names(data))
   rows <- split(seq_len(nrow(data)), factor(as.character(g), levels = keys))
   seeds <- vapply(keys, group_seed, integer(1), seed = seed, USE.NAMES = FALSE)
   jobs <- lapply(seq_along(keys), function(k)
     list(key = keys[k], data = data[rows[[k]], , drop = FALSE],
          seed = seeds[k], at = at))
-  report <- if (progress) progress_line("groups", length(jobs))
-  out <- with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
-                                report = report, many = TRUE))
+  run <- function(report = NULL)
+    with_user_rng(run_jobs(jobs, group_job(formula, args), backend,
+                           report = report, many = TRUE, keep = TRUE))
+  out <- if (progress) with_progress_report("groups", length(jobs), run) else run()
 
   fits <- vector("list", length(keys))
   names(fits) <- keys
@@ -73,15 +95,57 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
       rows_out[k] <- list(v$row)
     }
   }
-  failed <- vapply(fits, inherits, logical(1), what = "monofit_error")
+  unfinished <- vapply(fits, inherits, logical(1), what = "monofit_unfinished")
+  if (!is.null(attr(out, "stopped")))
+    warning(sprintf("monofit_groups: stopped after %d of %d groups (%s); the fitted ones are kept, the other %d are marked \"not fitted\" in summary()",
+                    sum(!unfinished), length(keys), attr(out, "stopped"),
+                    sum(unfinished)), call. = FALSE)
+  failed <- vapply(fits, inherits, logical(1), what = "monofit_error") & !unfinished
   if (any(failed))
     warning(sprintf("%d of %d groups failed (the first, %s: %s); see summary()",
                     sum(failed), length(keys), keys[failed][1],
                     conditionMessage(fits[failed][[1]])), call. = FALSE)
-  table <- group_table(keys, lengths(rows), seeds, fits, rows_out, at)
+  table <- group_table(keys, lengths(rows), seeds, fits, rows_out, at,
+                       if (length(attr(with_mono(formula), "specials")$mono)) "f1"
+                       else "alpha+f")
   structure(list(fits = fits, table = table, seed = seed, at = at,
                  formula = formula, call = match.call()),
             class = "monofit_groups")
+}
+
+# The formula with an environment of its own that holds the values it takes
+# from the caller's session (not from `columns`, the data's): a worker process
+# has a global environment of its own, so `y ~ I(x * k)` typed at the prompt
+# would find no `k` there. Functions among them take the values they use
+# too, and see them through the new environment. Whatever a package or base R
+# provides is left to the worker. In the caller's process the formula means
+# what it meant: the new environment's parent is the old one.
+formula_with_globals <- function(formula, columns) {
+  home <- environment(formula)
+  if (is.null(home)) return(formula)
+  env <- new.env(parent = home)
+  todo <- setdiff(all.names(formula), columns)
+  seen <- character(0)
+  while (length(todo)) {
+    nm <- todo[1L]
+    todo <- todo[-1L]
+    if (nm %in% seen) next
+    seen <- c(seen, nm)
+    where <- home
+    while (!identical(where, emptyenv()) && !exists(nm, envir = where, inherits = FALSE))
+      where <- parent.env(where)
+    if (identical(where, emptyenv()) || identical(where, baseenv()) ||
+        isNamespace(where) || startsWith(environmentName(where), "package:"))
+      next
+    value <- get(nm, envir = where, inherits = FALSE)
+    if (is.function(value) && !is.primitive(value)) {
+      todo <- c(todo, setdiff(all.names(body(value)), names(formals(value))))
+      if (identical(environment(value), globalenv())) environment(value) <- env
+    }
+    assign(nm, value, envir = env)
+  }
+  environment(formula) <- env
+  formula
 }
 
 # The job of one group, run in a worker: the fit, and its summary row computed
@@ -92,8 +156,9 @@ group_job <- function(formula, args) {
   function(job) {
     env <- list2env(list(formula = formula, data = job$data, seed = job$seed),
                     parent = asNamespace("monofit"))
+    weights <- if (!is.null(job$data[["(weights)"]])) list(weights = as.name("(weights)"))
     call <- as.call(c(list(quote(monofit), quote(formula), data = quote(data)),
-                      args, list(seed = quote(seed), cores = 1L,
+                      weights, args, list(seed = quote(seed), cores = 1L,
                                  progress = FALSE)))
     fit <- eval(call, env)
     list(fit = fit, row = group_row(fit, job$at))
@@ -136,11 +201,15 @@ fnv1a32 <- function(text) {
 # log(conc)), as predict() reads newdata; by default its quartiles.
 check_at <- function(at, formula, data) {
   if (is.null(at)) {
-    mf <- stats::model.frame(formula, data, na.action = stats::na.omit)
-    x <- mf[[2L]]
+    mf <- stats::model.frame(with_mono(formula, data), data,
+                             na.action = stats::na.omit)
+    first <- attr(attr(mf, "terms"), "specials")$mono
+    # with mono() terms, the first term's variable as it enters the term
+    x <- mf[[if (length(first)) first[1L] else 2L]]
+    if (length(first)) x <- as.double(x)
     if (!predictor_like(x)) stop("formula: the predictor must be numeric", call. = FALSE)
     v <- all.vars(formula[[3L]])
-    if (length(v) == 1L && v %in% names(data) && is.numeric(data[[v]]))
+    if (!length(first) && length(v) == 1L && v %in% names(data) && is.numeric(data[[v]]))
       x <- data[[v]][stats::complete.cases(data[all.vars(formula)])]
     tc <- time_class(x)
     if (is.null(tc)) return(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE))
@@ -162,26 +231,41 @@ check_at <- function(at, formula, data) {
 # at the groups that want a closer look.
 group_row <- function(fit, at) {
   d <- fit$draws
-  f <- curve_draws(fit, design_at(fit, at_x(fit, at)))
+  f <- group_curve(fit, at)
   q <- cbind(d$alpha, d$sigma, f)
   m <- lapply(seq_len(ncol(q)), function(j) chain_matrix(q[, j], d$chain))
   rhat <- vapply(m, split_rhat, 1)
   ess <- vapply(m, split_ess, 1)
-  list(f = colMeans(f), p_constant = mean(rowSums(d$zero) == ncol(d$zero)),
+  list(f = colMeans(f), p_constant = group_constant(fit),
        rhat = if (all(is.na(rhat))) NA_real_ else max(rhat, na.rm = TRUE),
        ess = if (all(is.na(ess))) NA_real_ else min(ess, na.rm = TRUE))
 }
 
-group_table <- function(keys, n, seeds, fits, rows, at) {
+# The figures of a group's curve: alpha + f(x) for one curve; for a fit of
+# several terms, the partial effect of the first mono() term.
+group_curve <- function(fit, at) {
+  if (inherits(fit, "monofit_model")) partial_draws(fit, 1L, as.double(at))
+  else curve_draws(fit, design_at(fit, at_x(fit, at)))
+}
+
+group_constant <- function(fit) {
+  if (inherits(fit, "monofit_model")) return(term_constant(fit, 1L))
+  mean(rowSums(fit$draws$zero) == ncol(fit$draws$zero))
+}
+
+# With mono() terms the figures are the first term's partial effect, "f1".
+group_table <- function(keys, n, seeds, fits, rows, at, curve = "alpha+f") {
   ok <- !vapply(fits, inherits, logical(1), what = "monofit_error")
   fcols <- matrix(NA_real_, length(keys), length(at))
   for (k in which(ok)) fcols[k, ] <- rows[[k]]$f
-  colnames(fcols) <- sprintf("alpha+f(%s)", vapply(seq_along(at), function(i)
+  colnames(fcols) <- sprintf("%s(%s)", curve, vapply(seq_along(at), function(i)
     format(at[i], digits = 4), ""))
   pick <- function(name) vapply(seq_along(keys), function(k)
     if (ok[k]) as.double(rows[[k]][[name]]) else NA_real_, 1)
+  unfinished <- vapply(fits, inherits, logical(1), what = "monofit_unfinished")
   out <- data.frame(group = keys, n = as.integer(n),
-                    status = ifelse(ok, "ok", "error"), seed = seeds,
+                    status = ifelse(ok, "ok", ifelse(unfinished, "not fitted", "error")),
+                    seed = seeds,
                     stringsAsFactors = FALSE)
   out <- cbind(out, as.data.frame(fcols, check.names = FALSE))
   out$p_constant <- pick("p_constant")

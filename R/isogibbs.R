@@ -26,6 +26,7 @@ isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
   if (!is.character(method) || length(method) != 1 || is.na(method) ||
       !method %in% c("exact", "fast"))
     stop("method: must be \"exact\" or \"fast\"", call. = FALSE)
+  prior <- check_prior(prior)
   if (method == "fast") return(engine_one_term(y, X, n_iter, thin, burnin,
                                                init, prior))
   isogibbs_native(C_isogibbs, y, X, n_iter, thin, burnin, init, prior)
@@ -43,18 +44,35 @@ engine_one_term <- function(y, X, n_iter, thin, burnin, init, prior) {
   r
 }
 
+# Each field of `x` named in `len` is that many numbers, none NA.
+check_fields <- function(x, len, what) {
+  for (f in names(len)) {
+    v <- x[[f]]
+    if (!is.numeric(v) || length(v) != len[[f]] || anyNA(v))
+      arg_error(what, "%s must be %d number(s)", f, len[[f]])
+  }
+}
+
 # The .C call itself, for any routine with isogibbs's 28 arguments (the
 # benchmarks and tests pass a plain transcription here).
 isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   n <- length(y)
   M <- ncol(X)
-  stopifnot(is.matrix(X), nrow(X) == n, length(init$coef) == M,
-            n_iter >= 1, thin >= 1)
+  stopifnot(is.matrix(X), nrow(X) == n, n_iter >= 1, thin >= 1)
+  # every value the sampler reads, so that none starts from an undefined one
+  check_fields(init, c(coef = M, slab_var = 1, zero_prob = 1, intercept = 1),
+               "init")
+  check_fields(prior, c(slab_shape = 1, slab_rate = 1, zero_prob_a = 1,
+                        zero_prob_b = 1, noise_shape = 1, noise_rate = 1,
+                        intercept_mean = 1, intercept_var = 1), "prior")
   S <- stored_draws(n_iter, thin, burnin)
-  out <- .C(routine,
+  # .C copies every argument; t(X) is handed over as it is, for no further
+  # copy of the design.
+  if (!is.double(X)) storage.mode(X) <- "double"
+  out <- with_memory_errors(.C(routine,
     n_iter = as.integer(n_iter), thin = as.integer(thin),
     burnin = as.integer(burnin), n_obs = as.integer(n), n_coef = as.integer(M),
-    y = as.double(y), design = as.double(t(X)),
+    y = as.double(y), design = t(X),
     coef = as.double(init$coef), slab_var = as.double(init$slab_var),
     slab_shape = as.double(prior$slab_shape),
     slab_rate = as.double(prior$slab_rate),
@@ -71,7 +89,7 @@ isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
     zero_prob_draws = double(S), noise_var_draws = double(S),
     intercept_draws = double(S), zero_flag_draws = integer(S * M),
     deviance_draws = double(S),
-    NAOK = TRUE)
+    NAOK = TRUE), "the sampler")
   list(
     coef = matrix(out$coef_draws, S, M, byrow = TRUE),
     zero_flags = matrix(out$zero_flag_draws, S, M, byrow = TRUE),

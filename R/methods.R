@@ -54,6 +54,20 @@ at_x <- function(object, at, arg = "at") {
   new_x(object, stats::setNames(data.frame(at), vars), arg)
 }
 
+# `at` as summary() takes it (numbers, dates, or a data frame as newdata),
+# checked, on the fitted scale.
+finite_at_x <- function(object, at) {
+  if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
+                             any(!is.finite(at))))
+    stop("at: must be one or more finite numbers (or a data frame, as newdata)",
+         call. = FALSE)
+  x_at <- at_x(object, at)
+  if (any(!is.finite(x_at)))
+    stop(sprintf("at: %d value(s) give no finite value of %s",
+                 sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
+  x_at
+}
+
 # The rule beyond the data: the basis is clamped at the range of the training
 # x, so the curve is held at its end value there; that is an assumption, not
 # an estimate, and is never applied silently. With `outside = "na"` such
@@ -90,9 +104,7 @@ check_level <- function(level) {
 
 print.monofit <- function(x, ...) {
   s <- x$schedule
-  if (!is.null(x$call))
-    cat("Call: ", paste(deparse(x$call, width.cutoff = 70L), collapse = "\n"),
-        "\n", sep = "")
+  print_call(x$call)
   cat("Monotone regression:", x$names[["y"]], "~", x$names[["x"]],
       sprintf("(%s, %s basis, M = %d)\n", x$direction, x$basis$type, x$basis$M))
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
@@ -104,6 +116,12 @@ print.monofit <- function(x, ...) {
   note <- direction_note(x)
   if (!is.null(note)) cat(note, "\n", sep = "")
   invisible(x)
+}
+
+print_call <- function(call) {
+  if (!is.null(call))
+    cat("Call: ", paste(deparse(call, width.cutoff = 70L), collapse = "\n"),
+        "\n", sep = "")
 }
 
 p_constant <- function(object)
@@ -133,15 +151,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
                                    names = FALSE, type = 1))
     labels <- paste(object$names[["x"]], "=", format(x_at, digits = 4))
   } else {
-    if (!is.data.frame(at) && (!predictor_like(at) || !length(at) ||
-                               any(!is.finite(at))))
-      stop("at: must be one or more finite numbers (or a data frame, as newdata)",
-           call. = FALSE)
-    x_at <- at_x(object, at)
-    if (any(!is.finite(x_at)))
-      stop(sprintf("at: %d value(s) give no finite value of %s",
-                   sum(!is.finite(x_at)), object$names[["x"]]), call. = FALSE)
-    x_at <- outside_data(object, x_at, outside, "at")
+    x_at <- outside_data(object, finite_at_x(object, at), outside, "at")
     labels <- if (is.data.frame(at))
       paste(object$names[["x"]], "=", format(x_at, digits = 4))
     else paste(at_name(object), "=", format(at, digits = 4))
@@ -149,17 +159,7 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
   chain <- d$chain
-  # The limits come from the draws at `lo` and `hi` (see gap_ends()).
-  describe <- function(v, lo = v, hi = v) {
-    if (anyNA(v)) return(c(mean = NA, sd = NA, lower = NA, upper = NA,
-                           rhat = NA, ess_bulk = NA, ess_tail = NA))
-    m <- chain_matrix(v, chain)
-    c(mean = mean(v), sd = stats::sd(v),
-      lower = stats::quantile(lo, probs[1], names = FALSE),
-      upper = stats::quantile(hi, probs[2], names = FALSE),
-      rhat = if (max(chain) > 1) rank_rhat(m) else NA_real_,
-      ess_bulk = ess_bulk(m), ess_tail = ess_tail(m))
-  }
+  describe <- function(v, lo = v, hi = v) draw_summary(v, chain, probs, lo, hi)
   par <- rbind("(Intercept)" = describe(d$alpha), sigma = describe(d$sigma))
   ends <- gap_ends(object, x_at)
   mu <- curve_draws(object, design_at(object, x_at))
@@ -176,11 +176,35 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
               parameters = par, at = at, x_at = x_at, curve = curve,
               coefficients = coefs, p_constant = p_constant(object),
               flat = flat_table(object), dic = DIC(object))
-  converge <- convergence_note(rbind(par, curve))
+  converge <- convergence_note(rbind(par, curve), object$schedule$method)
   for (note in converge) warning(note, call. = FALSE)
   out$notes <- c(direction_note(object), converge)
   class(out) <- "summary.monofit"
   out
+}
+
+# One quantity's draws: mean, sd, the interval at `probs` (its limits from
+# the draws at `lo` and `hi`, see gap_ends()), R-hat and bulk and tail ESS.
+draw_summary <- function(v, chain, probs, lo = v, hi = v) {
+  if (anyNA(v)) return(c(mean = NA, sd = NA, lower = NA, upper = NA,
+                         rhat = NA, ess_bulk = NA, ess_tail = NA))
+  m <- chain_matrix(v, chain)
+  c(mean = mean(v), sd = stats::sd(v),
+    lower = stats::quantile(lo, probs[1], names = FALSE),
+    upper = stats::quantile(hi, probs[2], names = FALSE),
+    rhat = if (max(chain) > 1) rank_rhat(m) else NA_real_,
+    ess_bulk = ess_bulk(m), ess_tail = ess_tail(m))
+}
+
+# Prints rows of draw_summary() under their printed names.
+print_draw_table <- function(m, level, chains, digits) {
+  pct <- paste0(format(100 * c((1 - level) / 2, (1 + level) / 2)), "%")
+  m <- as.data.frame(m)
+  names(m) <- c("mean", "sd", pct, "R-hat", "Bulk ESS", "Tail ESS")
+  m[["Bulk ESS"]] <- round(m[["Bulk ESS"]])
+  m[["Tail ESS"]] <- round(m[["Tail ESS"]])
+  if (chains < 2) m[["R-hat"]] <- NULL
+  print(m, digits = digits)
 }
 
 # The name of the variable `at` is read in: the one the predictor is made of.
@@ -193,7 +217,7 @@ at_name <- function(object) {
 # What summary() says about convergence: R-hat above 1.05 or a bulk or tail
 # effective sample size below 400 (100 per chain for four chains), the
 # thresholds under which means and 95% limits are not yet reliable.
-convergence_note <- function(tab) {
+convergence_note <- function(tab, method = "exact") {
   low <- function(col, bad) {
     v <- tab[, col]
     hit <- which(bad(v))
@@ -206,29 +230,20 @@ convergence_note <- function(tab) {
   ess <- pmin(tab[, "ess_bulk"], tab[, "ess_tail"])
   es <- low("ess_bulk", function(v) !is.na(ess) & ess < 400)
   if (!is.null(es))
-    notes <- c(notes, sprintf("effective sample size below 400 (%s; smallest %d): raise iter (or thin less), or use method = \"fast\" for cheaper sweeps",
-                              es, as.integer(floor(min(ess, na.rm = TRUE)))))
+    notes <- c(notes, sprintf("effective sample size below 400 (%s; smallest %d): raise iter (or thin less)%s",
+                              es, as.integer(floor(min(ess, na.rm = TRUE))),
+                              if (method == "fast") "" else ", or use method = \"fast\" for cheaper sweeps"))
   notes
 }
 
 print.summary.monofit <- function(x, digits = 4, rows = 10L, ...) {
   s <- x$schedule
-  if (!is.null(x$call))
-    cat("Call: ", paste(deparse(x$call, width.cutoff = 70L), collapse = "\n"),
-        "\n", sep = "")
+  print_call(x$call)
   cat("Monotone regression:", x$names[["y"]], "~", x$names[["x"]],
       sprintf("(%s, %s basis, M = %d)\n", x$direction, x$basis$type, x$basis$M))
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d\n",
               x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed))
-  pct <- paste0(format(100 * c((1 - x$level) / 2, (1 + x$level) / 2)), "%")
-  show <- function(m) {
-    m <- as.data.frame(m)
-    names(m) <- c("mean", "sd", pct, "R-hat", "Bulk ESS", "Tail ESS")
-    m[["Bulk ESS"]] <- round(m[["Bulk ESS"]])
-    m[["Tail ESS"]] <- round(m[["Tail ESS"]])
-    if (s$chains < 2) m[["R-hat"]] <- NULL
-    print(m, digits = digits)
-  }
+  show <- function(m) print_draw_table(m, x$level, s$chains, digits)
   # Long tables are cut to their first rows, with a pointer to the rest.
   cut <- function(m, what) {
     if (nrow(m) <= rows) return(m)
@@ -272,7 +287,9 @@ residuals.monofit <- function(object, ...)
 nobs.monofit <- function(object, ...) length(object$y)
 
 # The posterior mean of sigma, the noise standard deviation.
-sigma.monofit <- function(object, ...) mean(object$draws$sigma)
+# NA for a family without a sigma (binomial, negbin).
+sigma.monofit <- function(object, ...)
+  if (is.null(object$draws$sigma)) NA_real_ else mean(object$draws$sigma)
 
 # The deviance at the posterior means of alpha, beta and sigma^2 (Dhat of
 # DIC()), as -2 log-likelihood: not a residual sum of squares.
@@ -333,32 +350,53 @@ gap_ends <- function(object, x) {
 }
 
 # predict() at values of the predictor as it enters the model (after any
-# transformation in the formula). The draws of the curve are formed a block
-# of points at a time, so that a long newdata never needs draws x points
-# values at once. Interval limits are read where gap_ends() says.
+# transformation in the formula). Interval limits are read where gap_ends()
+# says.
 predict_at <- function(object, x, interval, level, se.fit = FALSE) {
   X <- design_at(object, x)
-  fit <- curve_mean(object, X)
-  if (interval == "none" && !se.fit) return(fit)
+  if (interval == "none" && !se.fit) return(curve_mean(object, X))
   ends <- gap_ends(object, x)
-  lo_x <- ends$lo
-  hi_x <- ends$hi
-  lwr <- upr <- se <- rep(NA_real_, length(x))
+  at <- function(v) if (!identical(v, x)) design_at(object, v)
+  predict_rows(object, X, interval, level, se.fit = se.fit,
+               X_lo = at(ends$lo), X_hi = at(ends$hi))
+}
+
+# predict() at the rows of a design X (NA rows give NA), plus an offset; the
+# lower and upper limits at the rows of X_lo and X_hi when they are given.
+# On the link scale, or (scale = "response") through the family's inverse
+# link: there the fit is the posterior mean of the mapped draws, and the
+# credible limits are the link's quantiles mapped, which the monotone
+# inverse link keeps. The draws of the curve are formed a block of points
+# at a time, so that a long newdata never needs draws x points values at
+# once.
+predict_rows <- function(object, X, interval, level, offset = 0,
+                         se.fit = FALSE, X_lo = NULL, X_hi = NULL,
+                         scale = "link") {
+  link <- scale == "link"
+  inv <- if (link) identity else fit_family(object)$linkinv
+  fit <- if (link) curve_mean(object, X) + offset else rep(NA_real_, nrow(X))
+  if (link && interval == "none" && !se.fit) return(fit)
+  lwr <- upr <- se <- rep(NA_real_, nrow(X))
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  ok <- which(is.finite(x))
+  ok <- which(rowSums(!is.finite(X)) == 0)
+  offset <- rep_len(offset, nrow(X))
+  draws <- function(D, i) {
+    mu <- curve_draws(object, D[i, , drop = FALSE])
+    if (any(offset[i] != 0)) mu <- sweep(mu, 2L, offset[i], "+")
+    mu
+  }
   block <- max(1L, floor(2e6 / length(object$draws$alpha)))
   for (b in seq_len(ceiling(length(ok) / block))) {
     i <- ok[((b - 1) * block + 1):min(b * block, length(ok))]
-    mu <- curve_draws(object, X[i, , drop = FALSE])
-    if (se.fit) se[i] <- apply(mu, 2, stats::sd)
+    mu <- draws(X, i)
+    if (!link) fit[i] <- colMeans(inv(mu))
+    if (se.fit) se[i] <- apply(inv(mu), 2, stats::sd)
     if (interval == "none") next
-    mu_lo <- if (identical(lo_x[i], x[i])) mu else
-      curve_draws(object, design_at(object, lo_x[i]))
-    mu_hi <- if (identical(hi_x[i], x[i])) mu else
-      curve_draws(object, design_at(object, hi_x[i]))
+    mu_lo <- if (is.null(X_lo)) mu else draws(X_lo, i)
+    mu_hi <- if (is.null(X_hi)) mu else draws(X_hi, i)
     if (interval == "credible") {
-      lwr[i] <- apply(mu_lo, 2, stats::quantile, probs = probs[1], names = FALSE)
-      upr[i] <- apply(mu_hi, 2, stats::quantile, probs = probs[2], names = FALSE)
+      lwr[i] <- inv(apply(mu_lo, 2, stats::quantile, probs = probs[1], names = FALSE))
+      upr[i] <- inv(apply(mu_hi, 2, stats::quantile, probs = probs[2], names = FALSE))
     } else {
       lwr[i] <- mixture_quantile(mu_lo, object$draws$sigma, probs[1])
       upr[i] <- mixture_quantile(mu_hi, object$draws$sigma, probs[2])
@@ -367,7 +405,7 @@ predict_at <- function(object, x, interval, level, se.fit = FALSE) {
   out <- if (interval == "none") fit else cbind(fit = fit, lwr = lwr, upr = upr)
   if (!se.fit) return(out)
   list(fit = out, se.fit = se, df = NA_real_,
-       residual.scale = mean(object$draws$sigma))
+       residual.scale = sigma.monofit(object))
 }
 
 # Quantiles of the posterior predictive distribution: at each point (column
@@ -398,11 +436,15 @@ mixture_quantile <- function(mu, sigma, p) {
   q
 }
 
-# Deviance at the posterior mean of alpha, beta and sigma^2.
+# Deviance at the posterior mean of alpha, beta and sigma^2, over the rows
+# the fit used (observation i has variance sigma^2 / w_i).
 deviance_at_mean <- function(object) {
+  if (!is.null(object$family)) return(family_deviance_at_mean(object))
   sigma2 <- mean(object$draws$sigma^2)
-  -2 * sum(stats::dnorm(object$y, object$fitted.values, sqrt(sigma2),
-                        log = TRUE))
+  keep <- object$keep %||% TRUE
+  w <- if (is.null(object$weights)) 1 else object$weights[keep]
+  -2 * sum(stats::dnorm(object$y[keep], object$fitted.values[keep],
+                        sqrt(sigma2 / w), log = TRUE))
 }
 
 DIC <- function(object, ...) UseMethod("DIC")
@@ -435,8 +477,14 @@ BIC.logLik_monofit <- BIC.monofit
 # The draws as parameters x iterations x chains, for coda and posterior.
 draws_array <- function(x) {
   d <- x$draws
-  vars <- cbind(alpha = d$alpha, sigma = d$sigma, d$coef,
-                slab_var = d$slab_var, zero_prob = d$zero_prob,
+  # one column per mono() term, "slab_var[mono(x)]", when there are terms
+  per_term <- function(v, name) {
+    if (is.matrix(v)) colnames(v) <- paste0(name, "[", colnames(v), "]")
+    v
+  }
+  vars <- cbind(alpha = d$alpha, sigma = d$sigma, df = d$df, d$coef,
+                slab_var = per_term(d$slab_var, "slab_var"),
+                zero_prob = per_term(d$zero_prob, "zero_prob"),
                 deviance = d$deviance)
   S <- x$schedule$draws
   C <- x$schedule$chains

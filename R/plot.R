@@ -9,17 +9,16 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
                          xlab = x$names[["x"]], ylab = x$names[["y"]],
                          main = NULL, legend = "auto", ...) {
   level <- check_level(level)
-  if (!is.numeric(flat_level) || length(flat_level) != 1 ||
-      is.na(flat_level) || !(flat_level > 0 && flat_level <= 1))
-    stop("flat_level: must be a single number in (0, 1]", call. = FALSE)
+  flat_level <- check_flat_level(flat_level)
   grid <- check_count(grid, "grid", min = 2)
   legend <- check_legend(legend)
   dots <- list(...)
   pts <- utils::modifyList(list(pch = 16, cex = 0.7, col = "black"),
                            dots[intersect(names(dots), point_args)])
   dots <- dots[setdiff(names(dots), point_args)]
-  flat_colour <- grDevices::adjustcolor("darkgreen", 0.35)
-  band_colour <- grDevices::adjustcolor("steelblue", 0.3)
+  colours <- plot_colours()
+  flat_colour <- colours$flat
+  band_colour <- colours$band
   curve <- plot_curve(x, grid, level)
   shade <- flat_shading(x, flat_level)
   ylim <- if (is.null(dots$ylim)) range(curve[, c("lwr", "upr")], x$y) else dots$ylim
@@ -34,14 +33,7 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   if (dated) time_axis(range(x$x), tc)
   bottom <- graphics::par("usr")[3]
   shaded <- nrow(shade) > 0
-  for (j in seq_len(nrow(shade))) {
-    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
-    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
-                      c(curve$fit[i], rep(bottom, sum(i))),
-                      col = flat_colour, border = NA)
-  }
-  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
-                    col = band_colour, border = NA)
+  draw_band(curve, shade)
   do.call(graphics::points, c(list(x$x, x$y), pts))
   graphics::lines(curve$x, curve$fit, lwd = 2, col = "steelblue4")
   if (!isFALSE(legend)) {
@@ -68,6 +60,25 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   }
   invisible(list(curve = curve, flat = flat_table(x), shaded = shade,
                  legend = legend))
+}
+
+# The shades of the flat stretches and of the band.
+plot_colours <- function()
+  list(flat = grDevices::adjustcolor("darkgreen", 0.35),
+       band = grDevices::adjustcolor("steelblue", 0.3))
+
+# The shaded stretches (from, to) under the curve, then its band.
+draw_band <- function(curve, shade) {
+  colours <- plot_colours()
+  bottom <- graphics::par("usr")[3]
+  for (j in seq_len(nrow(shade))) {
+    i <- curve$x >= shade$from[j] & curve$x <= shade$to[j]
+    graphics::polygon(c(curve$x[i], rev(curve$x[i])),
+                      c(curve$fit[i], rep(bottom, sum(i))),
+                      col = colours$flat, border = NA)
+  }
+  graphics::polygon(c(curve$x, rev(curve$x)), c(curve$lwr, rev(curve$upr)),
+                    col = colours$band, border = NA)
 }
 
 # The x axis of a fit to dates or date-times, labelled as such.

@@ -232,8 +232,10 @@ ess_chain <- function(start, d, L, seed = 7) {
 ## The table ---------------------------------------------------------------
 
 ess_samplers <- function(here) {
-  list(default = list(start = start_monofit("fast"), L = 10000),
-       exact = list(start = start_monofit("exact", burnin = 5000), L = 10000),
+  # starting lengths short enough for the slowest size; the chains that
+  # need more double
+  list(default = list(start = start_monofit("fast"), L = 5000),
+       exact = list(start = start_monofit("exact", burnin = 2000), L = 1000),
        Stan = list(start = start_stan(stan_compiled(here)), L = 1000),
        JAGS = list(start = start_jags("xtx"), L = 500),
        # the observation form compiles in minutes at (5000, 100)
@@ -249,6 +251,8 @@ ess_table <- function(here) {
       for (s in names(samplers)) {
         if (d$n * d$M > (samplers[[s]]$max_nM %||% Inf)) next
         r <- ess_chain(samplers[[s]]$start, d, samplers[[s]]$L)
+        message(sprintf("ess: %s n = %d M = %d %s: 2L = %d draws, %.1f s",
+                        kind, d$n, d$M, s, as.integer(2 * r$L), r$secs))
         res[[length(res) + 1]] <- list(n = d$n, M = d$M, kind = kind,
                                        sampler = s, r = r)
       }

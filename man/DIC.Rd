@@ -18,7 +18,11 @@ DIC(object, ...)
 \eqn{\beta} and \eqn{\sigma^2}; \code{pD = Dbar - Dhat}, the effective number
 of parameters; and \code{DIC = Dbar + pD}. Deviances are those of \code{y} on
 its own scale.}
-\seealso{\code{\link{logLik.monofit}}}
+\note{To compare fits, prefer leave-one-out cross-validation
+(\code{\link{loo.monofit}}): DIC plugs in the posterior mean of the
+coefficients, which for a curve with exact flat stretches is not a curve the
+posterior holds, and its pD can mislead.}
+\seealso{\code{\link{loo.monofit}}, \code{\link{logLik.monofit}}}
 \examples{
 fit <- monofit(uptake ~ conc, data = subset(uptake, type == "Quebec"),
                iter = 1000, seed = 1, progress = FALSE)

@@ -17,7 +17,7 @@ each stretch of \code{x}.
 \usage{
 monofit(x, ...)
 
-\method{monofit}{formula}(formula, data = NULL, subset, na.action,
+\method{monofit}{formula}(formula, data = NULL, subset, na.action, weights,
         direction = c("increasing", "decreasing"),
         basis = c("ispline", "bernstein", "step"),
         M = NULL, knots = NULL, boundary = NULL,
@@ -26,7 +26,7 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), ...)
+        method = c("exact", "fast"), family = gaussian(), ...)
 
 \method{monofit}{data.frame}(x, formula, ...)
 
@@ -38,12 +38,20 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), na.action, ...)
+        method = c("exact", "fast"), family = gaussian(), na.action,
+        weights = NULL, ...)
 }
 \arguments{
   \item{formula}{a formula \code{y ~ x} with one numeric response and one
-    numeric predictor (a transformation such as \code{log(x)} is allowed).
-    A Date, date-time (\code{POSIXct}, \code{POSIXlt}) or \code{difftime}
+    numeric predictor (a transformation such as \code{log(x)} is allowed):
+    one increasing monotone curve, whose options are this call's
+    \code{direction}, \code{basis}, \code{M}, \code{knots} and
+    \code{boundary}. Or a formula of \code{\link{mono}()} terms and
+    ordinary terms, such as \code{y ~ mono(x) + mono(u, "decreasing") + z +
+    f}: numeric covariates, factors (treatment contrasts, as in \code{lm}),
+    interactions among ordinary terms and \code{offset()}. The intercept is
+    always there.
+    For a plain \code{y ~ x}, a Date, date-time (\code{POSIXct}, \code{POSIXlt}) or \code{difftime}
     predictor is used as the numbers it holds (days, seconds since
     1970-01-01, or the difftime's units); \code{predict()}, \code{summary(at
     = )} and \code{\link{p_flat}} then take values of the same class and
@@ -56,6 +64,11 @@ monofit(x, ...)
     \code{getOption("na.action")}, usually \code{na.omit};
     \code{na.exclude} pads \code{fitted} and \code{residuals} with
     \code{NA}; \code{na.fail} stops. Infinite values are always an error.}
+  \item{weights}{prior weights, as in \code{lm}: observation \eqn{i} has
+    noise variance \eqn{\sigma^2 / w_i}. A zero weight leaves its row out of
+    the fit (\code{fitted()} and \code{residuals()} still have it); a
+    negative, infinite or non-numeric weight, weights of the wrong length or
+    all zero are an error. Missing weights are handled by \code{na.action}.}
   \item{x, y}{numeric vectors of equal length (default method). For the
     data frame method, \code{x} is the data: \code{data |> monofit(y ~ x)}
     is \code{monofit(y ~ x, data = data)}.}
@@ -112,22 +125,38 @@ monofit(x, ...)
   \item{progress}{\code{TRUE} shows the native progress bar of each chain;
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
-  \item{method}{\code{"exact"} (default), the sampler whose sums follow a
-    fixed order, so that a seed gives the same bits on every build, or
+  \item{method}{\code{"exact"}, the sampler whose sums follow a fixed
+    order, so that a seed gives the same bits on every build, or
     \code{"fast"}, the fast engine: its sweeps work on the sums of squares
-    and cross-products of the basis columns, formed once per chain, so a
-    sweep costs \eqn{O(M)} per changed coefficient and nothing per
-    observation, and each sweep also redraws how every pair of neighbouring
-    coefficients shares their sum (exactly, from its conditional
-    distribution), which lets a sharp rise move between columns. It samples
-    the same posterior; its chains are its own, the same from the same seed
-    on the same build. At a sharp change it gives hundreds of times the
-    effective samples per second of \code{"exact"}.}
+    and cross-products of the columns, formed once per chain, so a sweep
+    costs \eqn{O(M)} per changed coefficient and nothing per observation,
+    and each sweep also redraws how every pair of neighbouring coefficients
+    of a term shares their sum (exactly, from its conditional distribution),
+    which lets a sharp rise move between columns. At a sharp change it gives
+    hundreds of times the effective samples per second of \code{"exact"}.
+    The exact sampler fits one monotone curve: one \code{mono()} term (or
+    \code{y ~ x}) of shape \code{"monotone"}, with no covariate, weights or
+    offset; for that model it is the default. Every other model is fitted by
+    the fast engine, by default; asking for \code{"exact"} there is an error
+    that says which part of the model needs \code{method = "fast"}. Both
+    sample the same posterior where both apply; the fast engine's chains are
+    its own, the same from the same seed on the same build.}
+  \item{family}{the response's distribution: \code{gaussian()} (default),
+    \code{\link{student}()} for t errors, \code{binomial(link = "logit")}
+    or \code{"probit"} for 0/1 outcomes and successes out of trials, or
+    \code{\link{negbin}(size)} for counts (see \link{monofit_families}); a
+    family other than the Gaussian is fitted by the fast engine, which
+    then makes a pass over the observations each sweep.}
 }
 \details{
 \code{y} is centred and divided by its standard deviation before the native
 call and every draw is moved back, so the priors mean the same whatever the
-units. The sampler sees each basis column less its mean over the data (still
+units. Data on a tiny scale, where the standard deviation would underflow
+(a spread below about 1e-140), are first divided by their largest
+magnitude, so their fit is that of the same data at unit scale; a constant
+\code{y} is scaled by its magnitude and fitted as a flat curve at that
+constant. A spread (or, for a constant, a size) beyond 1e150 is refused:
+the variances reported on the scale of \code{y} would overflow. The sampler sees each basis column less its mean over the data (still
 rising in \code{x}, so the curve stays monotone), which keeps the intercept
 from trading off against the coefficients and makes the chains mix far
 better; the reported intercept \eqn{\alpha} is the value of the curve at the
@@ -138,12 +167,25 @@ is clamped there). That is an assumption, not an estimate: \code{predict()},
 \code{summary(at = )} and \code{\link{p_flat}} say so with a warning, and
 \code{outside = "na"} gives \code{NA} there instead.
 
+With \code{mono()} terms, covariates, weights or an offset, \code{y} less
+the offset is standardised as above, each covariate column is centred and
+divided by its standard deviation, and each term's columns are centred; see
+\code{\link{mono}} for the bases, the priors and what is refused.
+
 Every argument is checked in R before the native sampler runs; a bad one
 stops with an error that names it. Among the checks: fewer than 3
 observations, a constant \code{x}, a basis column that is zero (or constant)
 at every observation, a schedule that stores no draw, and stored draws
-beyond what one \code{.C} call can return (\eqn{2^{31} - 1} values per chain)
-or than the free memory holds.
+beyond what one \code{.C} call can return (\eqn{2^{31} - 1} values per chain).
+The whole peak memory of the fit is estimated before the basis is built:
+the \eqn{n \times M}{n x M} design and its copies (about \eqn{4 + 3c}
+designs of \eqn{8nM} bytes, \eqn{c} the chains run at once in this machine's
+forked processes) and the stored draws; beyond the memory available (the
+least of the system's available memory, a container's limit and
+\code{ulimit -v}) the fit is refused with the estimate and what to lower.
+Should an allocation fail anyway, the error says that memory ran out.
+A prior is checked when it is used, so an object of
+\code{\link{monofit_prior}} edited afterwards is checked too.
 }
 \value{
 An object of class \code{"monofit"}: a list holding the data (\code{x},
@@ -157,10 +199,24 @@ in \code{lm}), and \code{call}, the call as \code{monofit(...)}, which
 \code{print()} shows and \code{update()} and \code{eval()} run again. See
 \code{\link{summary.monofit}}, \code{\link{predict.monofit}},
 \code{\link{plot.monofit}}.
+
+A fit of any other model (several terms, covariates, weights, an offset, a
+convex or concave shape) has class \code{c("monofit_model", "monofit")}: it
+holds \code{y}, \code{weights}, \code{offset}, \code{keep} (the rows with
+a positive weight), \code{mono} (per term: its variable, direction, shape,
+basis and columns), \code{covariates}, the design of every column
+(\code{design}; \code{term} says which term each column belongs to, 0 for
+a covariate) and the draws as above, with \code{slab_var} and
+\code{zero_prob} one column per term. See \code{\link{summary.monofit_model}}.
 }
-\seealso{\code{\link{monofit_prior}}, \code{\link{summary.monofit}},
+\seealso{\code{\link{mono}}, \code{\link{monofit_prior}},
+  \link{monofit_families}, \code{\link{summary.monofit}},
   \code{\link{predict.monofit}}, \code{\link{plot.monofit}},
-  \code{\link{p_flat}}, \code{\link{DIC}}, \code{\link{uptake}}.}
+  \code{\link{p_flat}}, \code{\link{DIC}}, \code{\link{uptake}}; for
+  checking and comparing fits, \code{\link{posterior_predict.monofit}},
+  \code{\link{loo.monofit}}, \code{\link{pp_check.monofit}},
+  \code{\link{tidy.monofit}}, \code{\link{autoplot.monofit}} and
+  \code{vignette("monofit")}.}
 \examples{
 quebec <- subset(uptake, type == "Quebec")
 fit <- monofit(uptake ~ conc, data = quebec, iter = 1000, seed = 1,

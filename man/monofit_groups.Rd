@@ -46,7 +46,10 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     when \code{newdata} does not hold the group column.}
   \item{...}{passed to \code{\link{monofit}} for every group: \code{iter},
     \code{chains}, \code{basis}, \code{prior}, \code{direction}, ... (not
-    \code{subset}: subset \code{data} first).}
+    \code{subset}: subset \code{data} first). \code{weights} is read like
+    \code{group}, a column of \code{data} or a vector of one value per row,
+    and each group's fit takes its rows' weights. The formula may hold
+    \code{\link{mono}()} terms and covariates, as for \code{monofit()}.}
   \item{seed}{a single whole number, or \code{NULL} to draw one from R's
     generator. Group \code{k} is fitted with the seed in the table's
     \code{seed} column, a hash of \code{seed} and the group's key, so
@@ -62,9 +65,10 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     \code{parallel::makeCluster()}, or \code{"future"} for the plan set with
     \code{future::plan()}; see \link{monofit_parallel}. Each group's own
     chains run one after another in its worker.}
-  \item{progress}{\code{TRUE} keeps one line on the console up to date with
-    the number of groups done (and failed). The groups' own progress bars
-    are always silent.}
+  \item{progress}{\code{TRUE} reports the number of groups done (and
+    failed), through progressr when it is installed (see
+    \link{monofit_parallel}), otherwise as one line on the console. The
+    groups' own progress bars are always silent.}
   \item{x, object}{a \code{"monofit_groups"} object.}
   \item{i}{a group's key or position.}
   \item{n}{the number of rows that \code{print} shows.}
@@ -93,10 +97,13 @@ with its own seed, so \code{update()} of it, where \code{monofit_groups()}
 was called, gives the same fit or a changed one.
 
 \code{summary(x)} (and \code{as.data.frame(x)}) is a data frame with one row
-per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"} or
-\code{"error"}), \code{seed}, the posterior mean of the curve
+per group: \code{group}, \code{n} (rows), \code{status} (\code{"ok"},
+\code{"error"}, or \code{"not fitted"} when the call was stopped before the
+group's turn), \code{seed}, the posterior mean of the curve
 \eqn{\alpha + f(x)} at each point of \code{at} (columns
-\code{alpha+f(...)}, named by the points of \code{at}),
+\code{alpha+f(...)}, named by the points of \code{at}; with
+\code{\link{mono}()} terms, the partial effect of the first term at points of
+its variable, columns \code{f1(...)}),
 \code{p_constant} (the posterior probability that f is constant: every
 coefficient zero), \code{rhat} (the largest classic split R-hat) and
 \code{ess} (the smallest effective sample size over split chains), both
@@ -113,6 +120,25 @@ their results invisibly, by key.
 
 A warning says how many groups failed, with the first one's message; the
 warnings of each group's fit are passed on, prefixed by its key.
+
+An interrupt (Ctrl-C) or an error of the backend once some groups are
+fitted does not throw them away: the call returns, with a warning, the
+groups fitted so far and the others marked \code{"not fitted"}; fit those
+with another call on their rows. Stopped before any group is done, the call
+stops as usual.
+}
+\details{
+The formula is evaluated in each group's worker, which for a cluster or a
+future plan is another R session with a global environment of its own. The
+values the formula takes from the caller's session (\code{y ~ I(x * k)} with
+\code{k} defined at the prompt, or a function defined there, with the values
+that function uses) travel with it, so every backend fits alike. Functions
+of packages are found in the worker, which must have those packages
+installed.
+
+Keys are the groups' values as text; numeric values that differ but print
+alike (\code{0.1 + 0.2} and \code{0.3}) are refused: round the group or make
+it a factor.
 }
 \seealso{\code{\link{monofit}}, \link{monofit_parallel}}
 \examples{

@@ -1,6 +1,6 @@
-// Registration of the native routines: isogibbs for .C, monofit_engine for
-// .Call, and every utility as a C-callable for other packages (see
-// inst/include/monofit.h). The shared object is built with hidden
+// Registration of the native routines: isogibbs (and two test entries) and
+// watch_parent (a forked worker's check on its parent) for .C, monofit_engine for .Call, and every utility as a C-callable for other
+// packages (see inst/include/monofit.h). The shared object is built with hidden
 // visibility; these and R_init_monofit are the names it exports.
 #include <R.h>
 #include <R_ext/Rdynload.h>
@@ -9,6 +9,8 @@
 
 #include "arrays/arrays.h"
 #include "console/console.h"
+#include "process/process.h"
+#include "sampler/family.h"
 #include "sampler/sampler.h"
 #include "variates/variates.h"
 
@@ -22,9 +24,23 @@ static R_NativePrimitiveArgType isogibbs_types[] = {
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP};
 
+// The test entries of the Polya-Gamma draw and of one family step.
+static R_NativePrimitiveArgType rpg_types[] = {INTSXP, INTSXP, REALSXP,
+                                               REALSXP};
+static R_NativePrimitiveArgType family_types[] = {
+    INTSXP, INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
+    INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType watch_parent_types[] = {INTSXP, INTSXP};
+
+#define C_DEF(name, types) \
+  { #name, ROUTINE(&name), sizeof(types) / sizeof(types[0]), types }
+
 static const R_CMethodDef c_methods[] = {
     {"isogibbs", ROUTINE(&isogibbs),
      sizeof(isogibbs_types) / sizeof(isogibbs_types[0]), isogibbs_types},
+    C_DEF(rpg_draws, rpg_types),
+    C_DEF(family_step_draws, family_types),
+    C_DEF(watch_parent, watch_parent_types),
     {NULL, NULL, 0, NULL}};
 
 static const R_CallMethodDef call_methods[] = {

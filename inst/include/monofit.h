@@ -45,8 +45,9 @@ static inline monofit_fn monofit_callable(const char *name) {
 
 /* One draw from N(mean, sd^2) restricted to (lower, upper); an infinite or
  * NaN end is absent, so with no finite end it is R's rnorm(mean, sd). Needs
- * sd > 0 and lower <= upper; equal ends give that value, to rounding.
- * Bracket with GetRNGstate/PutRNGstate. */
+ * sd > 0 and lower <= upper; equal ends give that value, to rounding, and a
+ * negative sd gives NaN (or the one point when lower == upper). Bracket with
+ * GetRNGstate/PutRNGstate. */
 typedef double (*monofit_rtnorm_fn)(double, double, double, double);
 static inline double rtnorm(double mean, double sd, double lower,
                             double upper) {

@@ -231,6 +231,10 @@ class ResidualStats {
     for (int i = 0; i < n_; i++) eta_[i] = z_[i] - r_[i];
     return family_deviance(family_, eta_, sigma2);
   }
+  double df() const { return family_.df; }
+  void add_latent(double *sum) const {
+    for (int i = 0; i < n_; i++) sum[i] = sum[i] + family_.latent[i];
+  }
 
  private:
   void fill_eta(const double *b) {
@@ -244,8 +248,12 @@ class ResidualStats {
   FamilyData family_;
 };
 
-/* log(Phi(hi) - Phi(lo)) for lo < hi, from the tail both ends lie in. */
+/* log(Phi(hi) - Phi(lo)) for lo < hi, from the tail both ends lie in. An
+ * interval narrower than 1e-6 takes the density at its middle times its
+ * width (relative error below 1e-12): there the difference of the two ends
+ * would keep few digits, or come out zero or negative. */
 double log_normal_mass(double lo, double hi) {
+  if (hi - lo < 1e-6) return log(hi - lo) + Rf_dnorm4(0.5 * (lo + hi), 0, 1, 1);
   if (lo > 0) {
     const double a = Rf_pnorm5(lo, 0, 1, 0, 1), b = Rf_pnorm5(hi, 0, 1, 0, 1);
     return a + log1p(-exp(b - a));
@@ -354,7 +362,7 @@ class Engine {
     /* (p) */
     if (m_.pair_move)
       for (int k = 0; k < m_.K; k++)
-        for (int g = 1; g <= m_.pair_reach; g++)
+        for (int g = 1; g <= m_.pair_reach && g < term_len_[k]; g++)
           for (int j = term_first_[k]; j + g < term_first_[k] + term_len_[k];
                j++)
             pair(j + 1, j + 1 + g, st_.slab_var[k], st_.zero_prob[k]);
@@ -379,6 +387,8 @@ class Engine {
     }
     out_.noise_var[s] = sigma2_;
     out_.deviance[s] = deviance();
+    if (out_.df) out_.df[s] = df();
+    if (out_.latent_sum) add_latent(out_.latent_sum);
   }
 
   /* The final state back into st. */
@@ -393,6 +403,8 @@ class Engine {
 
  private:
   double deviance();
+  double df();
+  void add_latent(double *sum);
 
   void set(int q, double value) {
     const double delta = value - b_[q];
@@ -546,6 +558,25 @@ double Engine<SufficientStats>::deviance() {
 template <>
 double Engine<ResidualStats>::deviance() {
   return stats_.deviance(sigma2_);
+}
+
+/* Only the residual sweep's families have a df. */
+template <>
+double Engine<SufficientStats>::df() {
+  return 0;
+}
+
+template <>
+double Engine<ResidualStats>::df() {
+  return stats_.df();
+}
+
+template <>
+void Engine<SufficientStats>::add_latent(double *) {}
+
+template <>
+void Engine<ResidualStats>::add_latent(double *sum) {
+  stats_.add_latent(sum);
 }
 
 template <class Stats>

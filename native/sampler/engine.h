@@ -49,6 +49,10 @@ struct EngineDraws {
   int S;
   double *intercept, *coef, *slab_var, *zero_prob, *noise_var, *deviance;
   int *zero_flags;
+  double *df; /* S: the Student-t df when sampled, else null */
+  /* n: the sum over the stored draws of each observation's latent value
+   * (the Student-t precisions), or null */
+  double *latent_sum;
 };
 
 void engine_run(const EngineModel &m, EngineState &state, EngineDraws &out,

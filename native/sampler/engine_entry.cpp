@@ -7,11 +7,12 @@
  *              slab_rate, zero_prob_a, zero_prob_b (double K), coef_var
  *              (double P), pair, broken_pair, residual (logical 1), family
  *              (list: kind (integer), trials (NULL or double n), df,
- *              sample_df, df_a, df_b, size)
+ *              sample_df, df_a, df_b, size, offset (NULL or double n))
  *    schedule  integer: n_iter, thin, burnin
  *    init      list: intercept, noise_var (double 1), coef (double P),
  *              slab_var, zero_prob (double K)
- *  and returns the list of engine_run(): the stored draws and the state.
+ *  and returns the list of engine_run(): the stored draws (with df when
+ *  the family samples it) and the state.
  *  Every output is allocated here, before the run.
  */
 #include <cstring>
@@ -96,14 +97,24 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   f.df_a = real(fam, "df_a");
   f.df_b = real(fam, "df_b");
   f.size = real(fam, "size");
+  f.offset = reals_or_null(fam, "offset");
   f.latent = (double *)R_alloc(m.n > 0 ? m.n : 1, 8);
   for (int i = 0; i < m.n; i++) f.latent[i] = 1.0;
 
   const int S = (int)stored_draws(n_iter, thin, burnin), P = m.P, K = m.K;
+  /* df only when sampled; latent_sum (n) for the Student-t */
   const char *out_names[] = {"intercept", "coef",      "zero_flags", "slab_var",
-                             "zero_prob", "noise_var", "deviance",   "state"};
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 8));
-  set_names(out, out_names, 8);
+                             "zero_prob", "noise_var", "deviance",   "state",
+                             "df",        "latent_sum"};
+  const bool student = f.kind == FAMILY_STUDENT;
+  const int n_out = student ? 10 : 8;
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n_out));
+  set_names(out, out_names, n_out);
+  if (student) {
+    SET_VECTOR_ELT(out, 8, Rf_allocVector(REALSXP, f.sample_df ? S : 0));
+    SET_VECTOR_ELT(out, 9, Rf_allocVector(REALSXP, m.n));
+    for (int i = 0; i < m.n; i++) REAL(VECTOR_ELT(out, 9))[i] = 0;
+  }
   SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, S));
   SET_VECTOR_ELT(out, 1, matrix(REALSXP, S, P));
   SET_VECTOR_ELT(out, 2, matrix(INTSXP, S, P));
@@ -142,6 +153,8 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   d.zero_prob = REAL(VECTOR_ELT(out, 4));
   d.noise_var = REAL(VECTOR_ELT(out, 5));
   d.deviance = REAL(VECTOR_ELT(out, 6));
+  d.df = f.sample_df ? REAL(VECTOR_ELT(out, 8)) : nullptr;
+  d.latent_sum = student ? REAL(VECTOR_ELT(out, 9)) : nullptr;
 
   engine_run(m, st, d, n_iter, thin, burnin);
 

@@ -52,11 +52,12 @@ static double above(double m, double sd, double c) {
     } while (x <= c);
     return x;
   }
+  /* A negative sd is outside the caller's limits: alpha would be negative
+   * (or -0 for an end at the mean), about one proposal in |alpha| would be
+   * accepted, so a large |alpha| would never return, and the draw would land
+   * on the wrong side of the end. NaN instead, with no draw. */
+  if (sd < 0) return NAN;
   double alpha = (c - m) / sd;
-  /* Only a negative sd, outside the caller's limits, makes alpha negative;
-   * there about one proposal in |alpha| would be accepted, so a large |alpha|
-   * would never return. NaN instead, with no draw. */
-  if (alpha < 0) return NAN;
   /* Past sqrt(DBL_MAX) alpha * alpha overflows and the rate would be +inf,
    * every proposal rejected forever; there the rate, alpha + 1/alpha - ...,
    * rounds to alpha itself. Below it the formula is kept as written. */

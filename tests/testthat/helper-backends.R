@@ -32,3 +32,22 @@ bare_fit <- function(fit) {
   if (!is.null(fit$terms)) attr(fit$terms, ".Environment") <- NULL
   fit
 }
+
+# Progress reported through progressr, recorded: the handler keeps each
+# update's step and message in `seen$steps` and `seen$messages` until the
+# test ends, and the user's handlers are put back then.
+record_progress <- function(env = parent.frame()) {
+  seen <- new.env()
+  seen$steps <- numeric(0)
+  seen$messages <- character(0)
+  keep <- function(config, state, progression, ...) {
+    seen$steps <- c(seen$steps, state$step)
+    seen$messages <- c(seen$messages, paste(state$message, collapse = ""))
+  }
+  handler <- function(...) progressr::make_progression_handler(
+    "record", reporter = list(update = keep), interval = 0, intrusiveness = 0, ...)
+  old <- getOption("progressr.handlers")
+  progressr::handlers(handler)
+  withr::defer(options(progressr.handlers = old), envir = env)
+  seen
+}

@@ -1,8 +1,11 @@
 # Code the tests share with the scripts, installed with the package so that
 # both read one copy: the simulation-based calibration of the samplers
-# (inst/sbc/sbc.R, also run at length by scripts/sbc).
-source(system.file("sbc", "sbc.R", package = "monofit", mustWork = TRUE),
-       local = TRUE)
+# (inst/sbc: sbc.R for the samplers, pipeline.R for the general model through
+# the front end, family.R for the families; run at length by scripts/sbc and
+# scripts/sbc-families).
+for (f in c("sbc.R", "pipeline.R", "family.R"))
+  source(system.file("sbc", f, package = "monofit", mustWork = TRUE),
+         local = TRUE)
 
 # The library's sources, for the tests that compile against its private
 # headers: beside the tests in a checkout, or in the unpacked source of the

@@ -70,16 +70,34 @@ test_that("every backend draws the same streams and the same fit, and leaves the
 })
 
 test_that("workers keep their consoles to themselves and the master reports each chain done", {
-  for (name in c("forked", "psock", "multisession")) {
+  seen <- record_progress()
+  for (name in c("forked", "psock", "multisession", "future_sequential")) {
+    if (name == "future_sequential") {
+      old_plan <- future::plan(future::sequential)
+      withr::defer(future::plan(old_plan))
+    }
+    seen$steps <- numeric(0)
+    seen$messages <- character(0)
     out <- capture.output(
-      fit <- monofit(y ~ x, chain_data, iter = 300, chains = 2, seed = 1,
-                     cores = backends[[name]], progress = TRUE))
-    # One line of reports and nothing else (a report may be skipped when
-    # both chains end within one poll).
-    expect_length(out, 1)
-    expect_match(out, "^\rchains done: 0/2(\rchains done: [12]/2)*\rchains done: 2/2$",
-                 info = name)
+      fit <- monofit(y ~ x, chain_data, iter = 300, chains = 3, seed = 1,
+                     cores = if (name == "future_sequential") "future"
+                             else backends[[name]], progress = TRUE))
+    # Nothing on the console; through progressr, each chain done (two may
+    # end within one poll) up to all three.
+    expect_identical(out, character(0), info = name)
+    expect_true(all(diff(seen$steps) > 0) && max(seen$steps) == 3, info = name)
+    expect_identical(seen$messages[length(seen$messages)], "chains done: 3/3",
+                     info = name)
   }
+  # Without progressr, one line redrawn in place.
+  line <- monofit:::progress_line(function(done, failed) sprintf("chains done: %d/2", done))
+  out <- capture.output({
+    line(0, 0)
+    line(1, 0)
+    line(1, 0)
+    line(2, 0)
+  })
+  expect_identical(out, "\rchains done: 0/2\rchains done: 1/2\rchains done: 2/2")
   # One after another, each chain draws its own native bar.
   out <- capture.output(fit <- monofit(y ~ x, chain_data, iter = 300,
                                        chains = 2, seed = 1, progress = TRUE))
@@ -142,6 +160,117 @@ test_that("the cluster that cores > 1 starts on Windows, for one call, runs the 
     c(job, runif(2))
   })
   expect_identical(lapply(out, `[[`, "value"), ref)
+})
+
+test_that("a fit leaves every part of the user's generator as it found it, and warns of nothing", {
+  local_user_rng()
+  # Box-Muller keeps the second value of each pair for the next draw; the
+  # user's draws after a fit must be those without it.
+  users <- list(
+    box_muller = function() RNGkind("Mersenne-Twister", "Box-Muller", "Rejection"),
+    rounding = function() suppressWarnings(RNGkind("Mersenne-Twister", "Inversion",
+                                                   "Rounding")),
+    multicarry = function() suppressWarnings(RNGkind("Marsaglia-Multicarry",
+                                                     "Kinderman-Ramage", "Rejection")))
+  for (user in names(users)) {
+    for (cores in list(1L, 2L)) {
+      info <- paste(user, cores)
+      start <- function() {
+        users[[user]]()
+        suppressWarnings(set.seed(3))
+        rnorm(1)
+      }
+      start()
+      want <- suppressWarnings(c(rnorm(3), sample(10)))
+      start()
+      warned <- character(0)
+      withCallingHandlers(
+        fit <- monofit(y ~ x, chain_data, iter = 50, chains = 2, seed = 9,
+                       cores = cores, progress = FALSE),
+        warning = function(w) {
+          warned <<- c(warned, conditionMessage(w))
+          invokeRestart("muffleWarning")
+        })
+      expect_identical(warned, character(0), info = info)
+      expect_identical(suppressWarnings(c(rnorm(3), sample(10))), want, info = info)
+    }
+  }
+  # The streams' first seed is the one set.seed() makes, for any seed.
+  RNGkind("L'Ecuyer-CMRG", "Inversion", "Rejection")
+  for (seed in c(0, 1, -1, 42, 123456789, .Machine$integer.max,
+                 -.Machine$integer.max)) {
+    set.seed(seed)
+    expect_identical(monofit:::lecuyer_seed(seed), .Random.seed, info = seed)
+  }
+})
+
+test_that("forked workers exit within seconds when the R that started them is killed", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  for (signal in c("KILL", "TERM")) {
+    dir <- tempfile("orphans")
+    dir.create(dir)
+    pidfile <- file.path(dir, "pid")
+    script <- file.path(dir, "run.R")
+    writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+                 sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidfile)),
+                 "x <- seq(0, 1, length.out = 50)",
+                 "monofit::monofit(x, sqrt(x), iter = 2e7, chains = 2, cores = 2, progress = FALSE)"),
+               script)
+    system2("setsid", c(file.path(R.home("bin"), "Rscript"), shQuote(script)),
+            stdout = FALSE, stderr = FALSE, wait = FALSE)
+    workers <- integer(0)
+    for (i in 1:100) {
+      if (file.exists(pidfile)) {
+        parent <- as.integer(readLines(pidfile))
+        workers <- child_processes(parent)
+        if (length(workers) == 2L) break
+      }
+      Sys.sleep(0.1)
+    }
+    expect_length(workers, 2L)
+    Sys.sleep(0.3)
+    tools::pskill(parent, if (signal == "KILL") tools::SIGKILL else tools::SIGTERM)
+    start <- proc.time()[[3]]
+    while (any(vapply(workers, process_alive, TRUE)) && proc.time()[[3]] - start < 5)
+      Sys.sleep(0.05)
+    expect_false(any(vapply(workers, process_alive, TRUE)), info = signal)
+    tools::pskill(workers, tools::SIGKILL)
+    unlink(dir, recursive = TRUE)
+  }
+})
+
+test_that("a cluster node that dies fails its chain alone, and what it leaves behind is never taken for a later fit's", {
+  cl <- without_r_libs(parallel::makePSOCKcluster(3L))
+  withr::defer({
+    try(parallel::stopCluster(cl[2:3]), silent = TRUE)
+    close(cl[[1]]$con)
+  })
+  die <- local(function(i) {
+    if (i == 1) tools::pskill(Sys.getpid(), tools::SIGKILL)
+    Sys.sleep(0.2)
+    c(i, stats::runif(1))
+  }, new.env(parent = baseenv()))
+  draw <- local(function(i) c(i, stats::runif(1)), new.env(parent = baseenv()))
+  expect_error(monofit:::run_chains(die, 3, 1, cl),
+               "^chain 1: node 1 of the cluster stopped while running this job; make a new cluster")
+  expect_identical(monofit:::run_chains(draw, 2, 2, cl[2:3]),
+                   monofit:::run_chains(draw, 2, 2, 1L))
+  expect_error(monofit:::run_chains(draw, 2, 2, cl),
+               "^cores: node 1 of the cluster has stopped \\(.*\\); make a new cluster with parallel::makeCluster\\(\\), or leave the node out \\(cl\\[-1\\]\\)$")
+  parallel::stopCluster(cl[2:3])
+  expect_error(monofit:::run_chains(draw, 2, 2, cl[2:3]),
+               "^cores: the cluster has been stopped \\(its connections are closed\\); make a new one")
+})
+
+test_that("a dead worker of a future plan is an error that says to set the plan again", {
+  old_plan <- without_r_libs(future::plan(future::multisession, workers = 2L))
+  withr::defer(future::plan(old_plan))
+  pids <- future::value(lapply(1:2, function(i) future::future(Sys.getpid())))
+  tools::pskill(pids[[1]], tools::SIGKILL)
+  Sys.sleep(0.3)
+  draw <- local(function(i) c(i, stats::runif(1)), new.env(parent = baseenv()))
+  expect_error(monofit:::run_chains(draw, 2, 1, "future"),
+               "^chain [12]: a worker of the future plan stopped before returning a result \\(error (reading from|writing to) connection\\); set the plan again with future::plan\\(\\) to start new workers$")
 })
 
 test_that("the fast engine gives the same fit from the same seed on every backend", {

@@ -25,21 +25,27 @@ fast_fixture <- function(n = 200, M = 10, centred = FALSE) {
 
 fast_run <- function(d, method, seed, n_iter = 40000) {
   set.seed(seed)
-  invisible(capture.output(r <- monofit:::isogibbs_run(
-    d$y, d$X, n_iter, 1, 2000, d$init, d$prior, method = method)))
+  invisible(capture.output(r <- if (method == "reach 2")
+    monofit:::engine_run(list(y = d$y, X = d$X, term = rep(1L, ncol(d$X)),
+                              K = 1L, prior = d$prior,
+                              moves = list(pair = TRUE, reach = 2)),
+                         n_iter, 1, 2000, d$init) else
+    monofit:::isogibbs_run(d$y, d$X, n_iter, 1, 2000, d$init, d$prior,
+                           method = method)))
   f <- r$intercept + r$coef %*% t(d$X[d$at, , drop = FALSE])
-  cbind(alpha = r$intercept, sigma2 = r$noise_var, pi = r$zero_prob,
+  cbind(alpha = r$intercept, sigma2 = r$noise_var, pi = drop(r$zero_prob),
         f1 = f[, 1], f2 = f[, 2], f3 = f[, 3])
 }
 
+# "reach 2": the pair move also on columns two apart.
 test_that("the fast mode agrees in distribution with the exact sampler", {
   z <- 4 # Monte Carlo errors allowed
-  for (centred in c(FALSE, TRUE)) {
+  for (centred in c(FALSE, TRUE)) for (fast in c("fast", "reach 2")) {
     d <- fast_fixture(centred = centred)
     a <- fast_run(d, "exact", 1)
-    b <- fast_run(d, "fast", 2)
+    b <- fast_run(d, fast, if (fast == "fast") 2 else 3)
     for (q in colnames(a)) {
-      name <- paste(q, if (centred) "(centred)" else "(raw)")
+      name <- paste(q, if (centred) "(centred)" else "(raw)", fast)
       ess_a <- coda::effectiveSize(a[, q])
       ess_b <- coda::effectiveSize(b[, q])
       se <- sqrt(var(a[, q]) / ess_a + var(b[, q]) / ess_b)

@@ -159,3 +159,24 @@ test_that("the posterior agrees with JAGS running the same model", {
   expect_lt(max(abs(colMeans(fit$draws$zero) - colMeans(beta == 0))), 0.06)
   expect_lt(max(abs(fitted(fit) - curve)), 0.15)
 })
+
+test_that("data on any scale give the fit of the same data at unit scale, and a constant a flat fit at it", {
+  d <- sim(7, n = 40)
+  ref <- monofit(d$x, d$y, iter = 200, seed = 4, progress = FALSE)
+  # sd() underflows below a spread of about 1e-162; 1e-310 is subnormal.
+  for (k in c(1e-300, 1e-200, 1e-310)) {
+    f <- monofit(d$x, k * d$y, iter = 200, seed = 4, progress = FALSE)
+    expect_equal(fitted(f) / k, fitted(ref), tolerance = 1e-10, info = k)
+    expect_equal(f$draws$sigma / k, ref$draws$sigma, tolerance = 1e-10, info = k)
+    expect_identical(f$draws$zero, ref$draws$zero, info = k)
+  }
+  for (level in c(5e-8, -3e-200, 7)) {
+    f <- monofit(d$x, rep(level, 40), iter = 200, seed = 4, progress = FALSE)
+    expect_lt(max(abs(fitted(f) / level - 1)), 1e-3, label = level)
+    expect_lt(max(f$draws$sigma / abs(level)), 0.1, label = level)
+  }
+  expect_error(monofit(d$x, 1e200 * d$y, iter = 200, progress = FALSE),
+               "^y: too large to standardise")
+  expect_error(monofit(d$x, rep(-3e200, 40), iter = 200, progress = FALSE),
+               "^y: too large to standardise")
+})

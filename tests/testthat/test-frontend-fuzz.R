@@ -324,7 +324,13 @@ fuzz_cases <- function(seed) {
     "y ~ x + z", "y ~ 0 + x", "y ~ -1 + x", "~ x", "y ~ 1", "y ~ g", "y ~ s",
     "g ~ x", "s ~ x", "cbind(y, z) ~ x", "y ~ x:z", "y ~ log(x - 5)",
     "y ~ I(x * 1e300)", "I(y * 1e300) ~ x", "y ~ I(x * 1e-300)",
-    "y ~ nothere", "y ~ I(x > 5)", "y ~ poly(x, 2)", "y ~ .")
+    "y ~ nothere", "y ~ I(x > 5)", "y ~ poly(x, 2)", "y ~ .",
+    "y ~ mono(g)", "y ~ mono(s)", "y ~ mono(x):z", "y ~ mono(mono(x))",
+    "y ~ log(mono(x))", "y ~ mono(x) + x", "y ~ mono(x) + mono(x, 'decreasing')",
+    "y ~ mono(x, M = 1e5)", "y ~ mono(x, shape = 'convex', M = 3)",
+    "y ~ mono(x, direction = NA)", "y ~ mono(x, knots = c(2, 1))",
+    "y ~ mono(x) + z + g", "y ~ mono(x, shape = 'concave') + mono(z, 'decreasing')",
+    "mono(y) ~ x", "y ~ mono(x) + offset(z * 1e300)")
   # a formula or data frame makes x and y: an error may name either
   fcalls <- lapply(formula_bad, function(f) breaking(
     bquote(monofit::monofit(.(stats::as.formula(f)), data = .(d0), iter = 40,

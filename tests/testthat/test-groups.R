@@ -75,15 +75,15 @@ test_that("a bad group gets an error entry and leaves the others' fits as they w
          error = "^y: 1 infinite"),
     list(name = "all y missing", rows = bad(1:5, NA), cores = backends$multisession,
          error = "^x, y: 0 observation"))
+  seen <- record_progress()
   for (case in cases) {
-    out <- capture.output(
-      expect_warning(
-        g <- monofit_groups(y ~ x, rbind(group_data, case$rows), id, iter = 200,
-                            chains = 2, seed = 5, cores = case$cores,
-                            progress = TRUE),
-        "^1 of 5 groups failed \\(the first, z: "),
-      type = "output")
-    expect_match(out, "groups done: 5/5 \\(1 failed\\)$", info = case$name)
+    expect_warning(
+      g <- monofit_groups(y ~ x, rbind(group_data, case$rows), id, iter = 200,
+                          chains = 2, seed = 5, cores = case$cores,
+                          progress = TRUE),
+      "^1 of 5 groups failed \\(the first, z: ")
+    expect_identical(seen$messages[length(seen$messages)], "groups done: 5/5 (1 failed)",
+                     info = case$name)
     tab <- summary(g)
     expect_identical(tab$status, c(rep("ok", 4), "error"), info = case$name)
     expect_match(tab$error[5], case$error, info = case$name)
@@ -179,6 +179,122 @@ test_that("a group's seed is an FNV-1a hash of the seed and the key alone", {
   expect_identical(monofit:::group_seed("a", 5L), monofit:::group_seed("a", 5))
   expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("a", 6))
   expect_false(monofit:::group_seed("a", 5) == monofit:::group_seed("b", 5))
+})
+
+test_that("numeric groups that print alike are refused with what to do", {
+  d <- rbind(transform(group_data[group_data$id == "a", ], id = 0.1 + 0.2),
+             transform(group_data[group_data$id == "b", ], id = 0.3))
+  expect_error(fit_groups(d),
+               "^group: 2 different values print as \"0.3\"; round the group .* or make it a factor$")
+  d$id <- round(d$id, 10)
+  expect_identical(names(fit_groups(d)), "0.3")
+})
+
+test_that("a forked fit works after the session's temporary folder is removed", {
+  res <- run_child('
+    library(monofit)
+    x <- seq(0, 1, length.out = 30)
+    unlink(tempdir(), recursive = TRUE)
+    fit <- tryCatch(monofit(x, sqrt(x), iter = 100, seed = 1, cores = 2,
+                            progress = FALSE), error = conditionMessage)
+    report(fit)')
+  expect_s3_class(res, "monofit")
+})
+
+test_that("a formula that uses the session's variables and functions fits alike on every backend", {
+  # As typed at the prompt: the formula's environment is the global one,
+  # which a worker process has of its own.
+  assign("mf_k", 2, envir = globalenv())
+  assign("mf_shift", eval(quote(function(v) v + mf_k), globalenv()),
+         envir = globalenv())
+  withr::defer(rm("mf_k", "mf_shift", envir = globalenv()))
+  form <- stats::as.formula("y ~ I(mf_shift(x) * mf_k)", env = globalenv())
+  ref <- monofit_groups(form, group_data, id, iter = 200, seed = 5, progress = FALSE)
+  expect_identical(summary(ref)$status, rep("ok", 4))
+  for (name in names(backends)) {
+    got <- monofit_groups(form, group_data, id, iter = 200, seed = 5,
+                          progress = FALSE, cores = backends[[name]])
+    expect_identical(lapply(as.list(got), bare_fit), lapply(as.list(ref), bare_fit),
+                     info = name)
+  }
+})
+
+test_that("an interrupt keeps the groups fitted so far and marks the others", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  res <- run_child('
+    library(monofit)
+    x <- seq(0, 1, length.out = 40)
+    d <- do.call(rbind, lapply(1:40, function(g)
+      data.frame(g = g, x = x, y = sqrt(x) * g + sin(g * x))))
+    out <- list()
+    cl <- parallel::makePSOCKcluster(2L)
+    future::plan(future::multisession, workers = 2L)
+    backends <- list(sequential = 1L, forked = 2L, psock = cl, multisession = "future")
+    for (name in names(backends)) {
+      cores <- backends[[name]]
+      # Started, so that their start-up is not timed.
+      invisible(monofit_groups(y ~ x, d[d$g == 1, ], g, iter = 10, cores = cores,
+                               progress = FALSE))
+      system(sprintf("(sleep 1.5; /bin/kill -INT %d)", Sys.getpid()), wait = FALSE)
+      start <- proc.time()[[3]]
+      warned <- NULL
+      fit <- withCallingHandlers(
+        tryCatch(monofit_groups(y ~ x, d, g, iter = 20000, seed = 3, cores = cores,
+                                progress = FALSE),
+                 interrupt = function(e) "interrupted"),
+        warning = function(w) {
+          warned <<- conditionMessage(w)
+          invokeRestart("muffleWarning")
+        })
+      elapsed <- proc.time()[[3]] - start
+      first <- if (inherits(fit, "monofit_groups")) which(summary(fit)$status == "ok")[1]
+      alone <- if (!is.null(first) && !is.na(first))
+        identical(fit[[first]]$draws,
+                  monofit(y ~ x, d[d$g == first, ], iter = 20000,
+                          seed = summary(fit)$seed[first], progress = FALSE)$draws)
+      out[[name]] <- list(fit = fit, warned = warned, elapsed = elapsed, alone = alone)
+    }
+    parallel::stopCluster(cl)
+    future::plan(future::sequential)
+    report(out)', timeout = 90)
+  for (name in names(res)) {
+    r <- res[[name]]
+    expect_s3_class(r$fit, "monofit_groups")
+    tab <- summary(r$fit)
+    done <- sum(tab$status == "ok")
+    expect_gt(done, 0)
+    expect_lt(done, 40)
+    # Parallel workers run their groups in chunks of five to ten; those done
+    # within a chunk that was stopped are kept too.
+    if (name != "sequential") expect_gte(done, 3)
+    expect_true(all(tab$status %in% c("ok", "not fitted")), info = name)
+    # One after another, the groups done are the first ones.
+    if (name == "sequential")
+      expect_identical(tab$status, rep(c("ok", "not fitted"), c(done, 40 - done)))
+    expect_match(tab$error[tab$status == "not fitted"],
+                 "^not fitted: the (call|worker) was interrupted$")
+    expect_match(r$warned, sprintf("^monofit_groups: stopped after %d of 40 groups \\(the call was interrupted\\); the fitted ones are kept, the other %d are marked \"not fitted\" in summary\\(\\)$",
+                                   done, 40 - done))
+    expect_true(r$alone, info = name)
+    expect_lt(r$elapsed, 5)
+  }
+})
+
+test_that("a formula of mono() terms and covariates, with weights, is fitted per group", {
+  d <- transform(group_data, u = cos(7 * x), w = rep(c(0.5, 2), 60))
+  g <- monofit_groups(y ~ mono(x) + u, d, id, weights = w, iter = 200,
+                      seed = 5, progress = FALSE)
+  tab <- summary(g)
+  expect_identical(tab$status, rep("ok", 4))
+  for (k in c("a", "c")) {
+    direct <- monofit(y ~ mono(x) + u, d[d$id == k, ], weights = w, iter = 200,
+                      seed = tab$seed[tab$group == k], progress = FALSE)
+    expect_identical(bare_fit(g[[k]])$draws, direct$draws, info = k)
+    expect_identical(bare_fit(eval(g[[k]]$call))$draws, direct$draws, info = k)
+  }
+  expect_identical(tab$p_constant[tab$group == "a"], 0)
+  expect_error(monofit_groups(y ~ mono(x), d, id, weights = 1:3),
+               "^weights: must be a column of data or a vector of 120 numbers")
 })
 
 test_that("coef(), predict() and plot() of the groups ask each group's fit", {

@@ -68,7 +68,7 @@ test_that("bad input gives a clear error naming the argument", {
   if (!is.na(monofit:::available_memory()))
     cases <- c(cases, list(list("more memory than there is",
       quote(monofit(xl, yl, basis = "bernstein", M = 50, iter = long, burnin = 0,
-                    chains = 1000)), "^chains, iter, thin: .*memory")))
+                    chains = 1000)), "^chains, iter, thin, M: .*memory")))
   # A check that stops the call comes before the seed is drawn, so R's
   # generator does not move; only an init function fails inside a chain.
   set.seed(1)
@@ -101,4 +101,35 @@ test_that("missing values are dropped by na.omit as in lm", {
   expect_length(fitted(ex), 11)
   expect_true(is.na(fitted(ex)[11]) && is.na(residuals(ex)[11]))
   expect_equal(unname(fitted(ex)[1:10]), unname(fitted(fit)))
+})
+
+test_that("a prior edited after monofit_prior() is checked where it is used", {
+  x <- seq(0, 1, length.out = 20)
+  y <- x + sin(7 * x) / 10
+  edit <- function(name, value) {
+    p <- monofit_prior()
+    p[[name]] <- value
+    p
+  }
+  emptied <- structure(list(), class = "monofit_prior")
+  cases <- list(
+    list(edit("noise_shape", -0.5), "^prior: noise_shape must be positive, not -0.5$"),
+    list(edit("zero_prob_a", Inf), "^prior: zero_prob_a must be a single finite number$"),
+    list(edit("noise_rate", numeric(0)), "^prior: noise_rate must be a single finite number$"),
+    list(edit("slab_rate", "1"), "^prior: slab_rate must be a single finite number$"),
+    list(edit("intercept_var", NULL), "^prior: intercept_var is missing$"),
+    list(emptied, "^prior: intercept_mean is missing$"),
+    list(c(monofit_prior(), tau = 1), "^prior: unknown entries tau$"))
+  d <- list(y = y, X = cbind(x, x^2), init = list(coef = c(0.1, 0.1), slab_var = 1,
+                                                  zero_prob = 0.5, intercept = 0))
+  for (case in cases) {
+    info <- paste(deparse(unclass(case[[1]])), collapse = "")
+    expect_error(monofit(x, y, prior = case[[1]], iter = 20, seed = 1,
+                         progress = FALSE), case[[2]], info = info)
+    expect_error(monofit:::isogibbs_run(d$y, d$X, 10, 1, 0, d$init, case[[1]]),
+                 case[[2]], info = info)
+  }
+  # A plain list may name some of the entries; the others keep their defaults.
+  expect_identical(monofit:::as_prior(list(noise_rate = 0.5)),
+                   monofit_prior(noise_rate = 0.5))
 })

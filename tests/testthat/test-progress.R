@@ -101,8 +101,8 @@ saveRDS(list(how = how, elapsed = elapsed, seed_kept = seed_kept,
              again = again), file.path(dir, "out.rds"))
 '
 
-# R_CheckUserInterrupt after each display: a SIGINT stops a long run at the
-# next display, as an interrupt condition, and R carries on. Run in a
+# A SIGINT stops a long run within a fraction of a second, as an interrupt
+# condition, and R carries on. Run in a
 # separate R so that the signal cannot reach the test runner.
 test_that("a long run can be interrupted at a progress display", {
   dir <- tempfile("interrupt")
@@ -125,10 +125,10 @@ test_that("a long run can be interrupted at a progress display", {
   text <- readChar(file.path(dir, "console.txt"), 1e6, useBytes = TRUE)
   expect_true(startsWith(run_text(n_iter, n_iter %/% 50L), text))
   expect_true(endsWith(text, "%"))
-  # R's printing checks for an interrupt by itself, once every 100 calls of
-  # Rprintf; the bars up to the eighth display take fewer calls than that,
-  # so only the check after each display can have stopped the run there.
-  expect_true((length(bars(text)) - 1L) %in% 1:8)
+  # The sampler lets the user interrupt every 0.1 s of sampling as well as
+  # at each display, so the run stops within the first few displays (or
+  # before the first, on a loaded machine).
+  expect_true((length(bars(text)) - 1L) %in% 0:8)
   # PutRNGstate was never reached: R's seed is where the run found it.
   expect_true(res$seed_kept)
   # R runs the sampler again afterwards.

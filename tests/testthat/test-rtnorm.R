@@ -218,10 +218,17 @@ test_that("a far tail, or a negative sd past the mean, returns at once", {
   expect_true(all(is.finite(got) & got <= -1e155))
   # A negative sd (outside the caller's limits) with the end beyond the
   # mean: NaN, and R's stream untouched.
-  set.seed(3)
-  before <- .Random.seed
-  expect_true(all(is.nan(cl$rtnorm(3, -37.5, -0.375, 1e8, -Inf))))
-  expect_identical(.Random.seed, before)
+  # An end exactly at the mean is beyond it too (the standardized distance
+  # is then -0, not below 0).
+  cases <- list(c(-37.5, -0.375, 1e8, -Inf), c(0, -1, 0, Inf),
+                c(2, -1, -Inf, 2), c(0, -1e-300, 1e-320, Inf))
+  for (cs in cases) {
+    set.seed(3)
+    before <- .Random.seed
+    expect_true(all(is.nan(cl$rtnorm(3, cs[1], cs[2], cs[3], cs[4]))),
+                info = paste(cs, collapse = " "))
+    expect_identical(.Random.seed, before, info = paste(cs, collapse = " "))
+  }
 })
 
 test_that("two ends too far apart for a double are drawn as one half-line", {

@@ -1,0 +1,91 @@
+# Simulation-based calibration of the engine with a non-Gaussian family, as
+# inst/sbc/sbc.R does for the Gaussian samplers: each replication draws the
+# parameters from their prior, simulates the response from the family at the
+# linear predictor alpha + X beta, runs one engine chain started at the drawn
+# values and ranks each true value among the stored draws. Besides the
+# quantities of inst/sbc/sbc.R: the noise variance and, when sampled, the
+# degrees of freedom (student).
+
+sbc_family_prior <- list(intercept_mean = 0, intercept_var = 1,
+                         noise_shape = 3, noise_rate = 1,
+                         slab_shape = 3, slab_rate = 2,
+                         zero_prob_a = 3, zero_prob_b = 2, coef_var = 1)
+
+# family: list(name = , ...) as model$family takes it; for binomial, trials
+# per observation; for student, df and sample_df, df_prior.
+sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
+                                 L = 99, thin = 10) {
+  X <- design$X
+  n <- nrow(X)
+  M <- ncol(X)
+  alpha <- rnorm(1, prior$intercept_mean, sqrt(prior$intercept_var))
+  tau2 <- 1 / rgamma(1, prior$slab_shape, rate = prior$slab_rate)
+  pi0 <- rbeta(1, prior$zero_prob_a, prior$zero_prob_b)
+  beta <- ifelse(runif(M) < pi0, 0, abs(rnorm(M, 0, sqrt(tau2))))
+  eta <- alpha + drop(X %*% beta)
+  sigma2 <- 1
+  df <- NA_real_
+  y <- switch(family$name,
+    student = {
+      sigma2 <- 1 / rgamma(1, prior$noise_shape, rate = prior$noise_rate)
+      df <- if (isTRUE(family$sample_df))
+        rgamma(1, family$df_prior[1], rate = family$df_prior[2]) else family$df
+      family$df <- df
+      eta + sqrt(sigma2) * rt(n, df)
+    },
+    probit = rbinom(n, family$trials, pnorm(eta)),
+    logit = rbinom(n, family$trials, plogis(eta)),
+    negbin = rnbinom(n, size = family$size, mu = family$size * exp(eta)))
+  model <- list(y = as.double(y), X = X, weights = NULL, term = rep(1L, M),
+                K = 1L, prior = prior, family = family)
+  init <- list(intercept = alpha, coef = beta, slab_var = tau2,
+               zero_prob = pi0, noise_var = sigma2)
+  utils::capture.output(fit <- sbc_engine(model, L * thin, thin, 0, init))
+  stats <- function(coef, intercept, noise_var, slab_var, zero_prob, df) {
+    s <- sbc_stats(coef, intercept, noise_var, slab_var, zero_prob, design)
+    if (family$name != "student") s <- s[, colnames(s) != "noise_var", drop = FALSE]
+    if (isTRUE(family$sample_df)) s <- cbind(s, df = df)
+    s
+  }
+  truth <- stats(beta, alpha, sigma2, tau2, pi0, df)
+  draws <- stats(fit$coef, fit$intercept, fit$noise_var, drop(fit$slab_var),
+                 drop(fit$zero_prob), fit$df)
+  vapply(colnames(truth), function(q) sbc_rank(truth[, q], draws[, q]),
+         numeric(1))
+}
+
+sbc_engine <- function(...) monofit:::engine_run(...)
+
+sbc_family_run <- function(R, seed, family, design = sbc_design(), ...) {
+  set.seed(seed)
+  do.call(rbind, lapply(seq_len(R), function(r)
+    sbc_family_replicate(family, design, ...)))
+}
+
+# The families SBC checks: the light suite's and scripts/sbc-families'.
+sbc_families <- list(
+  "student, df sampled" = list(name = "student", df = 4, sample_df = TRUE,
+                               df_prior = c(4, 0.5)),
+  "student, df = 4" = list(name = "student", df = 4),
+  probit = list(name = "probit", trials = rep(c(1, 4), 10)),
+  logit = list(name = "logit", trials = rep(c(1, 4), 10)),
+  negbin = list(name = "negbin", size = 1))
+
+# R replications of `family` in chunks of 100, chunk i on the i-th
+# L'Ecuyer-CMRG stream of `seed` and run on `cores` processes: the ranks do
+# not depend on the number of cores.
+sbc_family_parallel <- function(R, seed, family, cores, ...) {
+  chunks <- split(seq_len(R), ceiling(seq_len(R) / 100))
+  old <- RNGkind("L'Ecuyer-CMRG")
+  on.exit(RNGkind(old[1]))
+  set.seed(seed)
+  streams <- list(.Random.seed)
+  for (i in seq_along(chunks)[-1])
+    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
+  parts <- parallel::mclapply(seq_along(chunks), function(i) {
+    assign(".Random.seed", streams[[i]], envir = globalenv())
+    do.call(rbind, lapply(chunks[[i]], function(r)
+      sbc_family_replicate(family, sbc_design(), ...)))
+  }, mc.cores = cores)
+  do.call(rbind, parts)
+}
