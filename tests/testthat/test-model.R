@@ -306,6 +306,6 @@ test_that("the draws' accessors (linpred, log_lik, loo, tidiers, autoplot) see e
   skip_if_not_installed("ggplot2")
   g <- ggplot2::autoplot(fit)
   expect_s3_class(g, "ggplot")
-  expect_identical(sort(unique(g$layers[[length(g$layers)]]$data$term)),
+  expect_identical(sort(as.character(unique(g$layers[[length(g$layers)]]$data$term))),
                    sort(c("mono(x)", "mono(u)")))
 })
