@@ -243,18 +243,28 @@ model_design <- function(model, opts) {
   term <- integer(0)
   for (t in model$mono) {
     xk <- t$x[keep]
+    specs[[t$index]] <- within_term(t$name,
+      if (t$plain) basis_spec(xk, t$opts$basis, t$opts$M, t$opts$knots,
+                              t$opts$boundary)
+      else term_spec(xk, t$opts))
+  }
+  # The whole peak is checked before the first large allocation: the columns
+  # each basis makes, read from its value at one point.
+  cols <- sum(vapply(model$mono, function(t)
+    ncol(basis_matrix(specs[[t$index]], t$x[keep][1L])), 1)) +
+    if (is.null(model$covariates$Z)) 0 else ncol(model$covariates$Z)
+  check_memory(stored_draws(opts$iter, opts$thin, opts$burnin), cols,
+               opts$chains, sum(keep), chains_together(opts$cores, opts$chains))
+  for (t in model$mono) {
+    spec <- specs[[t$index]]
     within_term(t$name, {
-      spec <- if (t$plain) basis_spec(xk, t$opts$basis, t$opts$M, t$opts$knots,
-                                      t$opts$boundary)
-              else term_spec(xk, t$opts)
-      Xk <- basis_matrix(spec, t$x)
+      Xk <- with_memory_errors(basis_matrix(spec, t$x), "the basis")
       o <- t$opts
       check_design(Xk[keep, , drop = FALSE],
                    if (!is.null(o$knots)) "knots" else if (!is.null(o$boundary))
                      "boundary" else "M")
     })
     if (general) colnames(Xk) <- paste0(t$label, ".", colnames(Xk))
-    specs[[t$index]] <- spec
     blocks[[t$index]] <- Xk
     term <- c(term, rep(t$index, ncol(Xk)))
   }

@@ -25,14 +25,12 @@ monofit_fit <- function(input, standardise = TRUE) {
   model <- model_terms(input, opts)
   model$family <- opts$family
   model$trials <- input$trials
-  design <- with_memory_errors(model_design(model, opts), "the basis")
+  design <- model_design(model, opts)
   method <- choose_method(model, design, opts$method)
   S <- stored_draws(opts$iter, opts$thin, opts$burnin)
   if (S < 1)
     arg_error("iter, burnin, thin", "iter = %d, burnin = %d, thin = %d store no draw; store at least one",
               opts$iter, opts$burnin, opts$thin)
-  check_memory(S, ncol(design$X), opts$chains, length(model$y),
-               chains_together(opts$cores, opts$chains))
   scaling <- new_scaling(model, design, method, standardise)
   init_fun <- chain_init(opts$init, design, scaling, method)
   # Drawn only now, so that a call stopped by a check leaves R's generator

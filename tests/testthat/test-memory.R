@@ -36,6 +36,6 @@ test_that("a fit beyond the memory available is refused before it allocates, wit
                        error = conditionMessage)
     report(list(err = err, native = native, elapsed = proc.time()[[3]] - start))',
     limit = "ulimit -v 1500000")
-  expect_match(res$err, "^iter, thin, M: the fit needs about [0-9.]+ GB at its peak, more than the [0-9.]+ GB of memory available; the 1000000 x [0-9]+ design and its copies take [0-9.]+ GB of it; lower M")
+  expect_match(res$err, "^chains, iter, thin, M: the fit needs about [0-9.]+ GB at its peak, more than the [0-9.]+ GB of memory available; the 1000000 x [0-9]+ design and its copies take [0-9.]+ GB of it; lower M")
   expect_match(res$native, "^memory: the sampler ran out of memory \\(.*\\); lower n or M")
 })

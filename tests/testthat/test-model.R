@@ -249,7 +249,7 @@ test_that("every malformed term or covariate is an error naming it", {
     list(quote(quick(y ~ mono(x), data = d, weights = 0 * w)), "^weights: are all zero"),
     list(quote(quick(y ~ mono(x), data = d, weights = s)), "^weights: must be a numeric vector"),
     list(quote(monofit(d$x, d$y, weights = 1:3)), "^weights: must be a numeric vector of one value per observation \\(60\\)"),
-    list(quote(quick(y ~ mono(x), data = d, weights = replace(w, 1:58, 0))), "^y: 2 observation\\(s\\) after removing 58 with zero weights"),
+    list(quote(quick(y ~ mono(x), data = d, weights = replace(w, 1:58, 0))), "^x, y: 2 observation\\(s\\) after removing 58 with zero weights"),
     list(quote(quick(y ~ mono(x) + z, data = d, method = "exact")), "^method: the exact sampler cannot fit the covariate z; use method = \"fast\""),
     list(quote(quick(y ~ mono(x) + mono(u), data = d, method = "exact")), "^method: .*more than one mono\\(\\) term \\(mono\\(u\\)\\)"),
     list(quote(quick(y ~ mono(x, shape = "convex"), data = d, method = "exact")), "^method: .*the convex shape of mono\\(x\\)"),
@@ -275,8 +275,8 @@ test_that("the exact sampler's entry checks every field it reads", {
     monofit:::isogibbs_run(sin(1:20), X, 10, 1, 0, init, prior)
   expect_error(run(init[-2], prior), "^init: slab_var must be 1 number")
   expect_error(run(replace(init, "coef", list(c(1, 2))), prior), "^init: coef must be 1 number")
-  expect_error(run(init, prior[-3]), "^prior: noise_shape must be 1 number")
-  expect_error(run(init, replace(prior, "slab_rate", NA)), "^prior: slab_rate must be 1 number")
+  expect_error(run(init, prior[-3]), "^prior: noise_shape is missing")
+  expect_error(run(init, replace(prior, "slab_rate", NA)), "^prior: slab_rate must be a single finite number")
 })
 
 test_that("the draws' accessors (linpred, log_lik, loo, tidiers, autoplot) see every term, the offset and the weights", {
