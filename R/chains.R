@@ -173,7 +173,9 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
     run()
     return(out)
   }
-  if (backend$type == "fork") save <- tempfile("monofit-done")
+  # The session's temporary folder may have been removed (see fork_chunks()).
+  if (backend$type == "fork")
+    save <- tempfile("monofit-done", tmpdir = tempdir(check = TRUE))
   if (!is.null(save)) {
     dir.create(save)
     on.exit(unlink(save, recursive = TRUE), add = TRUE)
@@ -496,15 +498,25 @@ with_progress_report <- function(what, total, body) {
     on.exit(cat("\n"))
     return(body(progress_line(text)))
   }
+  # The last step waits for `body` to return: a failure may be learnt after
+  # its job was counted done (a forked child ticks each job before its chunk
+  # is collected), and progressr takes no message once all steps are done.
   run <- function() {
     p <- progressr::progressor(steps = total)
     last <- 0L
-    body(function(done, failed) {
-      if (done > last) {
-        p(amount = done - last, message = text(done, failed))
-        last <<- done
+    last_failed <- 0L
+    final <- NULL
+    out <- body(function(done, failed) {
+      shown <- min(done, total - 1L)
+      if (shown > last || failed != last_failed) {
+        p(amount = shown - last, message = text(done, failed))
+        last <<- shown
+        last_failed <<- failed
       }
+      if (done >= total) final <<- text(done, failed)
     })
+    if (!is.null(final) && total > last) p(amount = total - last, message = final)
+    out
   }
   if (isTRUE(progressr::handlers(global = NA))) run()
   else progressr::with_progress(run(), enable = TRUE)

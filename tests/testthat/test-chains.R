@@ -300,3 +300,28 @@ test_that("the fast engine gives the same fit from the same seed on every backen
     expect_identical(monofit:::run_chains(job, 2, 5, backends[[name]]), one,
                      info = name)
 })
+
+test_that("a failure learnt after its job was counted done still shows in the report", {
+  # A forked child ticks each job done before its chunk, and so its error,
+  # is collected.
+  seen <- record_progress()
+  monofit:::with_progress_report("groups", 2, function(report) {
+    report(0, 0)
+    report(2, 0)
+    report(2, 1)
+  })
+  expect_identical(seen$messages[length(seen$messages)], "groups done: 2/2 (1 failed)")
+  expect_identical(max(seen$steps), 2)
+})
+
+test_that("forked groups run after the session's temporary folder is removed", {
+  res <- run_child('
+    x <- seq(0, 1, length.out = 30)
+    d <- data.frame(x = rep(x, 3), y = rep(sqrt(x), 3), g = rep(1:3, each = 30))
+    unlink(tempdir(), recursive = TRUE)
+    g <- tryCatch(monofit::monofit_groups(y ~ x, d, g, iter = 100, seed = 1,
+                                          cores = 2, progress = FALSE),
+                  error = conditionMessage)
+    report(if (is.character(g)) g else summary(g)$status)')
+  expect_identical(res, rep("ok", 3))
+})
