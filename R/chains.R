@@ -182,15 +182,18 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
   }
   # Stopped once some jobs are done, the run keeps their results; the others
   # become "monofit_unfinished" entries and the reason is attached. Stopped
-  # before any is done, it stops as it would have.
+  # before any is done (an interrupted worker's chunk counts as collected but
+  # holds none), it stops as it would have: the interrupt or the error is
+  # signalled again, for the caller's handlers.
+  cond <- NULL
   stopped <- tryCatch({
     run()
     NULL
   }, interrupt = function(e) {
-    if (done == 0L) invokeRestart("abort")
+    cond <<- e
     "the call was interrupted"
   }, error = function(e) {
-    if (done == 0L) stop(e)
+    cond <<- e
     sprintf("the call stopped: %s", conditionMessage(e))
   })
   if (!is.null(stopped)) {
@@ -198,6 +201,13 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
       file <- file.path(save, i)
       if (length(file) && file.exists(file))
         out[i] <- list(tryCatch(readRDS(file), error = function(e) NULL))
+    }
+    kept <- vapply(out, function(r)
+      !is.null(r) && !inherits(r$value, "monofit_unfinished"), logical(1))
+    if (!any(kept)) {
+      if (!inherits(cond, "interrupt")) stop(cond)
+      signalCondition(cond)
+      invokeRestart("abort")
     }
     for (i in which(vapply(out, is.null, logical(1)))) {
       value <- job_error(paste("not fitted:", stopped))

@@ -325,3 +325,41 @@ test_that("forked groups run after the session's temporary folder is removed", {
     report(if (is.character(g)) g else summary(g)$status)')
   expect_identical(res, rep("ok", 3))
 })
+
+test_that("jobs kept on a stop, interrupted before any is done, hand the interrupt to the caller", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  # The kept-jobs path of groups; a job runs for about 10 s, so none is done
+  # when the interrupt comes. An interrupted worker's chunk comes back with
+  # nothing done in it: the caller's handler must still see an interrupt,
+  # not an abort past it or a result of "not fitted" entries.
+  res <- run_child('
+    job <- function(i) {
+      t <- proc.time()[[3]]
+      while (proc.time()[[3]] - t < 10) sum(runif(1e3))
+      i
+    }
+    environment(job) <- globalenv()
+    cl <- parallel::makePSOCKcluster(2L)
+    future::plan(future::multisession, workers = 2L)
+    backends <- list(forked = list(type = "fork", workers = 2L),
+                     psock = list(type = "cluster", cluster = cl, workers = 2L),
+                     multisession = list(type = "future", workers = 2L))
+    out <- list()
+    for (name in names(backends)) {
+      system(sprintf("(sleep 1; /bin/kill -INT %d)", Sys.getpid()), wait = FALSE)
+      start <- proc.time()[[3]]
+      how <- tryCatch({
+        monofit:::run_jobs(as.list(1:6), job, backends[[name]], many = TRUE,
+                           keep = TRUE)
+        "returned"
+      }, interrupt = function(e) "interrupted")
+      out[[name]] <- list(how = how, elapsed = proc.time()[[3]] - start)
+    }
+    parallel::stopCluster(cl)
+    future::plan(future::sequential)
+    report(out)', timeout = 90)
+  for (name in names(res)) {
+    expect_identical(res[[name]]$how, "interrupted", info = name)
+    expect_lt(res[[name]]$elapsed, 5)
+  }
+})
