@@ -222,7 +222,8 @@ test_that("forked workers exit within seconds when the R that started them is ki
     for (i in 1:100) {
       if (file.exists(pidfile)) {
         parent <- as.integer(readLines(pidfile))
-        workers <- child_processes(parent)
+        # A process that ends while /proc is read leaves a warning behind.
+        workers <- suppressWarnings(child_processes(parent))
         if (length(workers) == 2L) break
       }
       Sys.sleep(0.1)
@@ -231,9 +232,9 @@ test_that("forked workers exit within seconds when the R that started them is ki
     Sys.sleep(0.3)
     tools::pskill(parent, if (signal == "KILL") tools::SIGKILL else tools::SIGTERM)
     start <- proc.time()[[3]]
-    while (any(vapply(workers, process_alive, TRUE)) && proc.time()[[3]] - start < 5)
-      Sys.sleep(0.05)
-    expect_false(any(vapply(workers, process_alive, TRUE)), info = signal)
+    alive <- function() any(suppressWarnings(vapply(workers, process_alive, TRUE)))
+    while (alive() && proc.time()[[3]] - start < 5) Sys.sleep(0.05)
+    expect_false(alive(), info = signal)
     tools::pskill(workers, tools::SIGKILL)
     unlink(dir, recursive = TRUE)
   }
