@@ -221,7 +221,7 @@ convergence_note <- function(tab, method = "exact") {
   low <- function(col, bad) {
     v <- tab[, col]
     hit <- which(bad(v))
-    if (length(hit)) paste(rownames(tab)[hit], collapse = ", ")
+    if (length(hit)) paste(gsub(" +", " ", rownames(tab)[hit]), collapse = ", ")
   }
   notes <- character(0)
   rh <- low("rhat", function(v) !is.na(v) & v > 1.05)
@@ -264,6 +264,8 @@ print.summary.monofit <- function(x, digits = 4, rows = 10L, ...) {
                 x$names[["x"]], if (long) ", surest first" else ""))
     if (long) flat <- flat[order(-flat$p_flat), , drop = FALSE]
     print(cut(flat, "flat"), digits = digits, row.names = FALSE)
+    cat("(each row on its own: stretches each likely flat need not be flat together;\n",
+        " p_flat(fit, a, b) is the probability that f is flat over all of [a, b])\n", sep = "")
   }
   cat(sprintf("\nP(f constant) = %s   DIC = %s (pD = %s)\n",
               format(x$p_constant, digits = 3),

@@ -156,6 +156,9 @@ test_that("summary() stays short for thousands of points", {
   out <- capture.output(print(suppressWarnings(summary(fit))))
   expect_lt(length(out), 70)
   expect_true(any(grepl("10 of 100 flat shown", out)))
+  # and says that its rows are not a joint answer, pointing to the one that is
+  expect_true(any(grepl("p_flat(fit, a, b) is the probability that f is flat over all of [a, b]",
+                        out, fixed = TRUE)))
   pdf(NULL)
   on.exit(dev.off())
   # plot() draws the band on its grid and the steps, not at every data x
