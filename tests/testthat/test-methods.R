@@ -162,7 +162,12 @@ test_that("summary() stays short for thousands of points", {
   pdf(NULL)
   on.exit(dev.off())
   # plot() draws the band on its grid and the steps, not at every data x
-  expect_lte(nrow(plot(fit)$curve), 2 * 102)
+  drawn <- plot(fit)
+  expect_lte(nrow(drawn$curve), 2 * 102)
+  # and fades the points, so that they do not bury the band
+  expect_equal(grDevices::col2rgb(drawn$points$col, alpha = TRUE)[4] / 255,
+               sqrt(1000 / 3000), tolerance = 0.01)
+  expect_identical(plot(fit, col = "red")$points$col, "red")
   sp <- monofit(x, x + rnorm(3000), M = 5, iter = 30, seed = 1, progress = FALSE)
   expect_identical(nrow(plot(sp, grid = 50)$curve), 52L)
 })
