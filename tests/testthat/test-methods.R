@@ -58,6 +58,9 @@ test_that("summary reports the curve, zero probabilities and P(constant)", {
   expect_equal(unname(s$coefficients[, "p_zero"]), unname(colMeans(d$coef == 0)))
   expect_true(all(s$parameters[, "rhat"] < 1.2))
   expect_output(print(s), "P\\(f constant\\)")
+  # each point labelled with its own four digits
+  expect_identical(rownames(suppressWarnings(summary(fit, at = c(0.2509213, 0.5))$curve)),
+                   c("x = 0.2509", "x = 0.5"))
   expect_output(print(fit), "Monotone regression: y ~ x")
   # pure noise: the curve is often exactly constant; a clear trend: never
   set.seed(2)
