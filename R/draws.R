@@ -137,10 +137,31 @@ linear_design <- function(object, newdata, rows) {
 epred_draws <- function(object, newdata = NULL, ids = NULL)
   fit_family(object)$linkinv(linpred_draws(object, newdata, ids))
 
+# New observations on the scale of the fit's y. A binomial y is the
+# proportion of successes (as glm keeps it), so its new observations are
+# successes drawn from each observation's own trials (the fit's, those of a
+# cbind() response in newdata, else one) over those trials. The fit's own
+# observations keep their prior weights (which divide a Gaussian or
+# Student-t variance), new ones have weight 1.
 predict_draws <- function(object, newdata = NULL, ids = NULL) {
   eta <- linpred_draws(object, newdata, ids)
   if (is.null(ids)) ids <- seq_len(nrow(eta))
-  fit_family(object)$rng(eta, object, ids)
+  fam <- fit_family(object)
+  miss <- colSums(is.na(eta)) > 0
+  eta[, miss] <- 0  # drawn and then blanked, so the draws stay in step
+  y <- obs_data(object, newdata)$y
+  if (fam$name == "binomial") {
+    n <- attr(y, "trials")
+    if (is.null(n)) n <- rep(1, ncol(eta))
+    object$trials <- n  # the trials rng() draws from, one per column
+    yrep <- sweep(fam$rng(eta, object, ids), 2L, n, "/")
+  } else {
+    yrep <- fam$rng(eta, object, ids)
+    w <- attr(y, "weights")
+    if (!is.null(w)) yrep <- eta + sweep(yrep - eta, 2L, sqrt(w), "/")
+  }
+  yrep[, miss] <- NA
+  yrep
 }
 
 log_lik_draws <- function(object, newdata = NULL, ids = NULL, rows = NULL) {
