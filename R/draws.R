@@ -227,19 +227,31 @@ check_prob <- function(p, name) {
 }
 
 # The draws as iterations x chains x variables, for bayesplot: the variables
-# of as_draws(), and with `at` (on the scale summary() reads it) the curve
-# there as "f(at)".
+# of as_draws(), and with `at` (as summary() reads it) the curve there as
+# "f(at)", or for a fit of mono() terms each term's partial effect as
+# "f_var(at)".
 as.array.monofit <- function(x, at = NULL, ...) {
   a <- draws_array(x)
   if (!is.null(at)) {
-    if (inherits(x, "monofit_model"))
-      stop("at: a fit of mono() terms has no one curve; its partial effects are in summary()",
-           call. = FALSE)
-    x_at <- finite_at_x(x, at)
-    f <- curve_draws(x, design_at(x, x_at))
+    if (inherits(x, "monofit_model")) {
+      if (!is.list(at) && !is.numeric(at))
+        stop("at: must be numbers (with one mono() term) or a list of numbers per term",
+             call. = FALSE)
+      pts <- lapply(seq_along(x$mono), function(k) term_points(x, k, at))
+      f <- do.call(cbind, lapply(seq_along(x$mono), function(k)
+        partial_draws(x, k, pts[[k]])))
+      new_vars <- unlist(lapply(seq_along(x$mono), function(k)
+        sprintf("f_%s(%s)", x$mono[[k]]$var,
+                vapply(pts[[k]], format, "", digits = 4))))
+    } else {
+      x_at <- finite_at_x(x, at)
+      f <- curve_draws(x, design_at(x, x_at))
+      new_vars <- curve_names(if (is.data.frame(at)) x_at else at)
+    }
+    # the stored draws run chain by chain, as the array's iterations do
     S <- dim(a)[1]
     C <- dim(a)[2]
-    vars <- c(dimnames(a)[[3]], curve_names(if (is.data.frame(at)) x_at else at))
+    vars <- c(dimnames(a)[[3]], new_vars)
     a <- array(c(a, f), c(S, C, length(vars)))
     dimnames(a) <- list(NULL, NULL, vars)
   }

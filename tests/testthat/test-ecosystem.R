@@ -376,6 +376,7 @@ fam_eco_by_row <- function(v, like) matrix(v, nrow(like), ncol(like), byrow = TR
 test_that("every family's draws, log_lik and augment agree with its own density, mean and variance", {
   skip_if_not_installed("rstantools")
   skip_if_not_installed("generics")
+  skip_if_not_installed("bayesplot")
   d <- fam_eco$d
   for (cs in fam_eco$cases) {
     f <- cs[[2]]
@@ -416,6 +417,20 @@ test_that("every family's draws, log_lik and augment agree with its own density,
     pr <- generics::augment(f, interval = "prediction", conf.level = 0.8, seed = 3)
     cover <- mean(y >= pr$.lower & y <= pr$.upper)
     expect_true(cover > 0.6 && cover <= 1, label = label)
+    # the partial effect of the mono() term at chosen points, for bayesplot
+    a <- as.array(f, at = c(0.25, 0.75))
+    expect_identical(tail(dimnames(a)[[3]], 2), c("f_x(0.25)", "f_x(0.75)"))
+    expect_equal(mean(a[, , "f_x(0.75)"]),
+                 suppressWarnings(summary(f, at = 0.75))$terms[[1]]$curve[, "mean"],
+                 ignore_attr = TRUE, label = label)
+    # its rise between the points is the linear predictor's, the rest held
+    nd <- data.frame(x = c(0.25, 0.75), z = 0.3, w = 1, m = 1)
+    rise <- rstantools::posterior_linpred(f, newdata = nd) %*% c(-1, 1)
+    expect_equal(as.vector(a[, , "f_x(0.75)"] - a[, , "f_x(0.25)"]),
+                 drop(rise), tolerance = 1e-10, label = label)
+    # the plots that take a predictor get the term's variable
+    p <- bayesplot::pp_check(f, type = "intervals", seed = 1)
+    expect_equal(sort(unique(p$data$x)), sort(unique(d$x)), label = label)
   }
   # a binomial new observation has the trials of a cbind() response in
   # newdata, or one trial
