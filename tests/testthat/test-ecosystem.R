@@ -377,6 +377,7 @@ test_that("every family's draws, log_lik and augment agree with its own density,
   skip_if_not_installed("rstantools")
   skip_if_not_installed("generics")
   skip_if_not_installed("bayesplot")
+  skip_if_not_installed("loo")
   d <- fam_eco$d
   for (cs in fam_eco$cases) {
     f <- cs[[2]]
@@ -428,6 +429,21 @@ test_that("every family's draws, log_lik and augment agree with its own density,
     rise <- rstantools::posterior_linpred(f, newdata = nd) %*% c(-1, 1)
     expect_equal(as.vector(a[, , "f_x(0.75)"] - a[, , "f_x(0.25)"]),
                  drop(rise), tolerance = 1e-10, label = label)
+    # tidy() and glance() are summary()'s figures
+    sm <- suppressWarnings(summary(f, at = c(0.25, 0.75), level = 0.9))
+    td <- suppressWarnings(generics::tidy(f, effects = c("fixed", "curve"),
+                                          at = c(0.25, 0.75), conf.level = 0.9))
+    m <- rbind(sm$parameters, sm$terms[[1]]$curve)
+    expect_identical(td$term, c(rownames(sm$parameters), rep(names(sm$terms), 2)),
+                     label = label)
+    expect_equal(as.matrix(td[, c("estimate", "std.error", "conf.low", "conf.high", "rhat")]),
+                 m[, c("mean", "sd", "lower", "upper", "rhat")], ignore_attr = TRUE,
+                 label = label)
+    gl <- suppressWarnings(generics::glance(f))
+    expect_equal(gl$nobs, 59, label = label)
+    expect_identical(is.na(gl$sigma), is.null(f$draws$sigma), label = label)
+    expect_equal(gl$elpd_loo, suppressWarnings(
+      loo::loo(f))$estimates["elpd_loo", "Estimate"], label = label)
     # the plots that take a predictor get the term's variable
     p <- bayesplot::pp_check(f, type = "intervals", seed = 1)
     expect_equal(sort(unique(p$data$x)), sort(unique(d$x)), label = label)
