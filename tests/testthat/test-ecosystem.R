@@ -304,6 +304,8 @@ test_that("bad arguments to the methods name the argument", {
     list(quote(generics::tidy(fit, conf.level = 1)), "^conf.level: "),
     list(quote(generics::tidy(fit, conf.int = "yes")), "^conf.int: "),
     list(quote(generics::augment(fit, interval = "none")), "^interval: "),
+    list(quote(generics::augment(fit, type.predict = "probability")), "^type.predict: "),
+    list(quote(generics::augment(fit, interval = "prediction", seed = NA)), "^seed: "),
     list(quote(as.array(fit, at = NA)), "^at: "),
     list(quote(ggplot2::autoplot(fit, flat_level = 0)), "^flat_level: "),
     list(quote(ggplot2::autoplot(fit, level = 1)), "^level: "),
