@@ -200,3 +200,34 @@ test_that("Student-t latent precisions single out the outliers", {
   expect_setequal(order(fit$precision)[1:4], 1:4)
   expect_true(all(fit$precision[1:4] < 0.1))
 })
+
+test_that("with every family the terms keep their exact zeros and P(flat), convex and concave shapes too", {
+  set.seed(7)
+  n <- 150
+  x <- runif(n)
+  flat <- data.frame(x = x, b = rbinom(n, 1, 0.4), count = rnbinom(n, size = 3, mu = 4),
+                     t = rt(n, 4))
+  steep <- data.frame(x = x, b = rbinom(n, 1, plogis(-4 + 8 * x)))
+  fams <- list(list(b ~ x, binomial()), list(b ~ x, binomial(link = "probit")),
+               list(count ~ x, negbin(3)), list(t ~ x, student()))
+  for (cs in fams) {
+    fit <- monofit(cs[[1]], data = flat, family = cs[[2]], iter = 600, chains = 1,
+                   progress = FALSE, seed = 4)
+    label <- fit$family$kind
+    expect_gt(mean(fit$draws$coef == 0), 0.5, label = label)
+    expect_gt(suppressWarnings(summary(fit))$terms[[1]]$p_constant, 0.1,
+              label = label)
+  }
+  fit <- monofit(b ~ x, data = steep, family = binomial(), iter = 600, chains = 1,
+                 progress = FALSE, seed = 4)
+  expect_lt(suppressWarnings(summary(fit))$terms[[1]]$p_constant, 0.01)
+  grid <- data.frame(x = seq(0.05, 0.95, 0.05))
+  for (shape in c("convex", "concave")) {
+    fit <- monofit(b ~ mono(x, shape = shape), data = steep, family = binomial(),
+                   iter = 400, chains = 1, progress = FALSE, seed = 4)
+    d2 <- diff(predict(fit, grid), differences = 2)
+    expect_true(all(if (shape == "convex") d2 >= -1e-10 else d2 <= 1e-10),
+                label = shape)
+    expect_true(all(diff(predict(fit, grid)) >= -1e-10), label = shape)
+  }
+})
