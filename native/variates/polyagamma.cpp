@@ -38,8 +38,13 @@
  *    x <= t, z >= 1/t: per trial Rf_rnorm(0, 1), Rf_runif(0, 1) until the
  *             draw falls below t
  *    Rf_runif(0, 1)   V, for the series test
- *  PG(b, c) makes b such draws one after another. c = +-Inf gives 0 and a
- *  NaN c gives NaN, with no draw.
+ *  PG(b, c) makes b such draws one after another (the mixture weight is
+ *  computed once for all b), so its cost grows in proportion to b: a
+ *  negative binomial count y costs y + r of them each sweep. c = +-Inf
+ *  gives 0 and a NaN c gives NaN, with no draw.
+ *
+ *  The series method itself is Devroye's (1986, Non-Uniform Random Variate
+ *  Generation, Springer, section IV.5).
  */
 #include "host/host.h"
 #include "variates/variates.h"
@@ -98,11 +103,11 @@ static double right_weight(double z) {
   return 1 / (1 + exp(log_q - log_p));
 }
 
-/* J*(1, z), z >= 0 and finite. */
-static double rjstar1(double z) {
+/* J*(1, z), z >= 0 and finite; p_right = right_weight(z), which rpg
+ * computes once for its b draws. */
+static double rjstar1(double z, double p_right) {
   const double t = trunc_t;
   const double K = M_PI * M_PI / 8 + 0.5 * z * z;
-  const double p_right = right_weight(z);
   for (;;) {
     double x;
     if (Rf_runif(0, 1) < p_right)
@@ -130,8 +135,9 @@ extern "C" double rpg(int b, double c) {
   if (ISNAN(c)) return c;
   const double z = 0.5 * fabs(c);
   if (!R_finite(z)) return 0.0;
+  const double p_right = right_weight(z);
   double sum = 0;
-  for (int k = 0; k < b; k++) sum = sum + 0.25 * rjstar1(z);
+  for (int k = 0; k < b; k++) sum = sum + 0.25 * rjstar1(z, p_right);
   return sum;
 }
 

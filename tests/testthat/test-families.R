@@ -28,20 +28,21 @@ test_that("responses outside a family's support, and unsupported families, are e
   d$s_half <- replace(d$s, 1, 0.5)
   d$p_odd <- replace(d$prop, 2, 0.4)  # 0.4 of 3 trials is no whole number
   cases <- list(
-    list(b2 ~ x, binomial(), "^y: a binomial response without weights must be 0 or 1, not 2"),
-    list(neg ~ x, negbin(3), "^y: 1 negative count"),
-    list(half ~ x, negbin(3), "^y: counts must be whole numbers"),
-    list(cbind(s_half, f) ~ x, binomial(), "^y: successes and failures must be whole"),
-    list(p_odd ~ x, binomial(), "^y, weights: the successes y \\* weights", weights = d$trials),
+    list(b2 ~ x, binomial(), "^formula: the response b2 of the binomial family without weights must be 0 or 1, not 2"),
+    list(neg ~ x, negbin(3), "^formula: the response neg must be counts 0, 1, 2, \\.\\.\\. for the negbin family; 1 value\\(s\\) are negative, the first -1"),
+    list(half ~ x, negbin(3), "^formula: the response half must be counts 0, 1, 2, \\.\\.\\. for the negbin family, not 0.5"),
+    list(cbind(s_half, f) ~ x, binomial(), "^formula: the response cbind\\(s_half, f\\) must hold whole numbers >= 0 of successes and failures, not 0.5"),
+    list(p_odd ~ x, binomial(), "^formula: the response p_odd times weights \\(the successes\\) must be whole numbers, not 1.2", weights = d$trials),
     list(prop ~ x, binomial(), "^weights: with proportions, weights are the trials", weights = d$trials / 2),
-    list(cbind(s, f) ~ x, gaussian(), "^formula: the response must be a numeric vector \\(a two-column"),
+    list(cbind(s, f) ~ x, gaussian(), "^formula: the response cbind\\(s, f\\) must be a numeric vector \\(a two-column"),
     list(count ~ x, poisson(), "^family: poisson is not supported; fit counts with negbin"),
     list(t ~ x, Gamma(), "^family: Gamma is not supported"),
     list(b ~ x, binomial(link = "cloglog"), "^family: the binomial family takes the \"probit\" or \"logit\" link"),
     list(b ~ x, "negbin", "^family: negbin needs its size"),
     list(b ~ x, 3, "^family: must be one of gaussian\\(\\)"),
     list(b ~ x, binomial(), "^method: the exact sampler cannot fit the binomial family", method = "exact"),
-    list(t ~ x, student(), "^method: the exact sampler cannot fit the student family", method = "exact"))
+    list(t ~ x, student(), "^method: the exact sampler cannot fit the student family", method = "exact"),
+    list(count ~ x, negbin(3), "^method: the exact sampler cannot fit the negbin family", method = "exact"))
   for (cs in cases) {
     args <- list(cs[[1]], data = d, family = cs[[2]], iter = 20, chains = 1,
                  progress = FALSE)
@@ -49,6 +50,13 @@ test_that("responses outside a family's support, and unsupported families, are e
     if (!is.null(cs$method)) args$method <- cs$method
     expect_error(do.call(monofit, args), cs[[3]], label = deparse(cs[[1]]))
   }
+  # monofit(x, y): the errors name y
+  expect_error(monofit(d$x, d$b2, family = binomial()),
+               "^y: the response of the binomial family without weights must be 0 or 1, not 2")
+  expect_error(monofit(d$x, d$neg, family = negbin(3)),
+               "^y: the response must be counts 0, 1, 2, \\.\\.\\. for the negbin family; 1 value")
+  expect_error(monofit(d$x, d$p_odd, weights = d$trials, family = binomial()),
+               "^y, weights: y times weights \\(the successes\\) must be whole numbers, not 1.2")
   expect_error(negbin(), "^size: must be a single whole number")
   expect_error(negbin(2.5), "^size: must be a single whole number")
   expect_error(student(df = -1), "^df: must be NULL \\(sampled\\) or a single positive")
