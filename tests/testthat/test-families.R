@@ -239,3 +239,28 @@ test_that("with every family the terms keep their exact zeros and P(flat), conve
     expect_true(all(diff(predict(fit, grid)) >= -1e-10), label = shape)
   }
 })
+
+test_that("logLik and the pointwise log-likelihood are the family's own, at the posterior mean and per draw", {
+  d <- fam_data
+  cases <- list(
+    list(cbind(s, f) ~ x, binomial(),
+         function(eta, fit) dbinom(d$s, d$trials, plogis(eta), log = TRUE)),
+    list(count ~ x, negbin(3),
+         function(eta, fit) dnbinom(d$count, size = 3, mu = exp(eta), log = TRUE)),
+    list(t ~ x, student(df = 3),
+         function(eta, fit) {
+           s <- sqrt(mean(fit$draws$sigma^2))
+           dt((d$t - eta) / s, 3, log = TRUE) - log(s)
+         }))
+  for (cs in cases) {
+    fit <- fam_fit(cs[[1]], cs[[2]])
+    label <- fit$family$kind
+    expect_equal(as.numeric(logLik(fit)),
+                 sum(cs[[3]](fit$linear.predictors, fit)), tolerance = 1e-10,
+                 label = label)
+    ll <- monofit:::log_lik_draws(fit)  # what log_lik() and loo() use
+    expect_equal(dim(ll), c(length(fit$draws$alpha), nrow(d)), label = label)
+    expect_equal(rowSums(ll), -fit$draws$deviance / 2, tolerance = 1e-9,
+                 label = label)
+  }
+})
