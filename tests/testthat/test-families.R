@@ -264,3 +264,19 @@ test_that("logLik and the pointwise log-likelihood are the family's own, at the 
                  label = label)
   }
 })
+
+test_that("an offset joins the linear predictor of a count family: exposure", {
+  set.seed(3)
+  n <- 200
+  d <- data.frame(x = runif(n), expo = sample(c(1, 10, 100), n, TRUE))
+  d$y <- rnbinom(n, size = 4, mu = d$expo * exp(-1 + 1.5 * d$x))
+  fit <- monofit(y ~ x + offset(log(expo)), data = d, family = negbin(4),
+                 iter = 1000, chains = 1, seed = 1, progress = FALSE)
+  at <- function(e) predict(fit, data.frame(x = c(0.1, 0.9), expo = e))
+  expect_equal(at(10) - at(1), rep(log(10), 2), ignore_attr = TRUE)
+  expect_equal(predict(fit, data.frame(x = 0.5, expo = 10), type = "response"),
+               10 * predict(fit, data.frame(x = 0.5, expo = 1), type = "response"),
+               ignore_attr = TRUE)
+  # the curve on the rate scale is near the truth's
+  expect_lt(max(abs(at(1) - (-1 + 1.5 * c(0.1, 0.9)))), 0.3)
+})
