@@ -49,6 +49,22 @@
 #include "host/host.h"
 #include "variates/variates.h"
 
+#ifdef MONOFIT_BROKEN_FAMILY
+/* A deliberately wrong variant, built only into the library of
+ * scripts/sbc-families --broken (see sampler/family.cpp): with
+ * MONOFIT_BROKEN=pg_tail the right part's exponential proposal has rate
+ * pi^2/8 + z^2 in place of pi^2/8 + z^2/2, while the series test still
+ * assumes the right one. */
+#include <cstdlib>
+#include <cstring>
+static bool broken_tail() {
+  const char *b = getenv("MONOFIT_BROKEN");
+  return b && strcmp(b, "pg_tail") == 0;
+}
+#else
+static inline bool broken_tail() { return false; }
+#endif
+
 static const double trunc_t = 0.64;
 
 /* IG(mu, 1) restricted to (0, t), mu = 1/z. */
@@ -103,11 +119,10 @@ static double right_weight(double z) {
   return 1 / (1 + exp(log_q - log_p));
 }
 
-/* J*(1, z), z >= 0 and finite; p_right = right_weight(z), which rpg
- * computes once for its b draws. */
-static double rjstar1(double z, double p_right) {
+/* J*(1, z), z >= 0 and finite; p_right = right_weight(z) and K = pi^2/8 +
+ * z^2/2, which rpg computes once for its b draws. */
+static double rjstar1(double z, double p_right, double K) {
   const double t = trunc_t;
-  const double K = M_PI * M_PI / 8 + 0.5 * z * z;
   for (;;) {
     double x;
     if (Rf_runif(0, 1) < p_right)
@@ -136,8 +151,9 @@ extern "C" double rpg(int b, double c) {
   const double z = 0.5 * fabs(c);
   if (!R_finite(z)) return 0.0;
   const double p_right = right_weight(z);
+  const double K = M_PI * M_PI / 8 + (broken_tail() ? 1 : 0.5) * z * z;
   double sum = 0;
-  for (int k = 0; k < b; k++) sum = sum + 0.25 * rjstar1(z, p_right);
+  for (int k = 0; k < b; k++) sum = sum + 0.25 * rjstar1(z, p_right, K);
   return sum;
 }
 
