@@ -1,5 +1,5 @@
 # Simulation-based calibration of the general model through monofit()'s own
-# pipeline (shared by test-model-sbc.R and scripts/sbc). A replication draws
+# pipeline (shared by test-pipeline-sbc.R, scripts/sbc and scripts/sbc-broken). A replication draws
 # every parameter from the prior, simulates y, and fits it with monofit_fit()
 # on the data's own scale (standardise = FALSE, so the prior is the one the
 # parameters came from), one chain started at the true values; the ranks of
@@ -103,6 +103,24 @@ sbc_pipeline_run <- function(R, seed, design, ...) {
   set.seed(seed)
   t(vapply(seq_len(R), function(r) sbc_pipeline_replicate(design, ...),
            numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
+}
+
+# The same on `cores` processes: replications in chunks of 250, chunk i on
+# the i-th L'Ecuyer-CMRG stream of `seed`, so the ranks do not depend on the
+# number of cores.
+sbc_pipeline_parallel <- function(R, seed, design, cores, ...) {
+  chunks <- split(seq_len(R), ceiling(seq_len(R) / 250))
+  RNGkind("L'Ecuyer-CMRG")
+  set.seed(seed)
+  streams <- list(.Random.seed)
+  for (i in seq_along(chunks)[-1])
+    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
+  parts <- parallel::mclapply(seq_along(chunks), function(i) {
+    assign(".Random.seed", streams[[i]], envir = globalenv())
+    t(vapply(chunks[[i]], function(r) sbc_pipeline_replicate(design, ...),
+             numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
+  }, mc.cores = cores)
+  do.call(rbind, parts)
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
