@@ -57,14 +57,14 @@ jags_model_draws <- function(fit, m) {
   s <- fit$scaling
   con <- fit$term > 0L
   std <- matrix(0, nrow(m), length(fit$term))
-  std[, con] <- m[, grep("^beta\\[", colnames(m)), drop = FALSE]
-  std[, !con] <- m[, grep("^g\\[", colnames(m)), drop = FALSE]
+  std[, con] <- m[, grep("^beta(\\[|$)", colnames(m)), drop = FALSE]
+  std[, !con] <- m[, grep("^g(\\[|$)", colnames(m)), drop = FALSE]
   coef <- s$scale * sweep(std, 2L, s$col_sign / s$col_scale, "*")
   colnames(coef) <- colnames(fit$design)
   list(alpha = s$center + s$scale * (m[, "a"] - drop(std %*% s$shift)),
        sigma = s$scale / sqrt(m[, "noise_prec"]), coef = coef,
-       slab_var = s$scale^2 / m[, grep("^slab_prec\\[", colnames(m)), drop = FALSE],
-       zero_prob = m[, grep("^pz\\[", colnames(m)), drop = FALSE])
+       slab_var = s$scale^2 / m[, grep("^slab_prec(\\[|$)", colnames(m)), drop = FALSE],
+       zero_prob = m[, grep("^pz(\\[|$)", colnames(m)), drop = FALSE])
 }
 
 # The quantities compared, one column each, from draws `dr` laid out as the

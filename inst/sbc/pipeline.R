@@ -14,8 +14,9 @@ sbc_pipeline_prior <- list(intercept_mean = 0, intercept_var = 1,
 
 # The fixed data of a design: "additive" is two mono() terms of opposite
 # direction, a numeric covariate and a three-level factor, with weights;
-# "convex" one convex term.
-sbc_pipeline_design <- function(kind = c("additive", "convex"), n = 30) {
+# "convex" one convex term; "concave" a decreasing concave term beside the
+# covariate, with the weights.
+sbc_pipeline_design <- function(kind = c("additive", "convex", "concave"), n = 30) {
   kind <- match.arg(kind)
   x1 <- (seq_len(n) - 0.5) / n
   data <- data.frame(x1 = x1, x2 = x1[c(seq(1, n, 2), seq(2, n, 2))],
@@ -24,8 +25,9 @@ sbc_pipeline_design <- function(kind = c("additive", "convex"), n = 30) {
   formula <- switch(kind,
     additive = y ~ mono(x1, basis = "bernstein", M = 4) +
       mono(x2, direction = "decreasing", basis = "bernstein", M = 3) + z + f,
-    convex = y ~ mono(x1, shape = "convex", M = 5))
-  weights <- if (kind == "additive") data$w
+    convex = y ~ mono(x1, shape = "convex", M = 5),
+    concave = y ~ mono(x1, "decreasing", shape = "concave", M = 5) + z)
+  weights <- if (kind != "convex") data$w
   # a fit of one sweep gives the columns, their centring and signs
   probe <- sbc_pipeline_fit(formula, data, weights, iter = 1, burnin = 0,
                          seed = 1)
