@@ -2,7 +2,8 @@
 # bulk and tail ESS (posterior::ess_bulk, ess_tail) per second of sampling of
 # sigma^2, alpha and f at the 0.2, 0.5 and 0.8 quantiles of x, one chain on
 # one core, for monofit's default sampler (the fast engine), its exact
-# sampler, a Stan model on X'X and X'y (bench/xtx.stan) and JAGS (the BUGS
+# sampler, a Stan model on X'X and X'y (bench/xtx.stan) and, at the two
+# smaller sizes, on the observations (bench/obs.stan), and JAGS (the BUGS
 # model below, on X'X and, at the two smaller sizes, on the observations),
 # at three sizes on the sparse and the dense data of bench/common.R.
 #
@@ -17,7 +18,7 @@
 #
 # Needs monofit installed, posterior, rstan and rjags:
 #   R_LIBS=$(bash scripts/install) Rscript bench/ess.R
-# The compiled Stan model is cached in out/bench/ (at the top of the
+# The compiled Stan models are cached in out/bench/ (at the top of the
 # checkout); BENCH_ESS_CAP (seconds, default 60) sets the cap per chain.
 ess_standalone <- !exists("bench_data")
 if (ess_standalone) {
