@@ -499,10 +499,13 @@ with_progress_report <- function(what, total, body) {
   run <- function() {
     p <- progressr::progressor(steps = total)
     last <- 0L
+    last_failed <- 0L
     body(function(done, failed) {
-      if (done > last) {
+      # a count of failures may arrive after its jobs were counted done
+      if (done > last || failed > last_failed) {
         p(amount = done - last, message = text(done, failed))
         last <<- done
+        last_failed <<- failed
       }
     })
   }

@@ -10,5 +10,8 @@ root <- normalizePath(file.path(dirname(script), ".."))
 out <- normalizePath(if (length(args)) args[1] else root, mustWork = TRUE)
 setwd(out)  # knitr writes the figures under the working directory
 dir.create(file.path("man", "figures"), recursive = TRUE, showWarnings = FALSE)
+# The pictures of the last run go first, so that a renamed or removed chunk
+# leaves none behind.
+unlink(Sys.glob(file.path("man", "figures", "README-*.png")))
 knitr::knit(file.path(root, "README.Rmd"), "README.md", quiet = TRUE,
             envir = new.env(parent = globalenv()))

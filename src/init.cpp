@@ -1,7 +1,8 @@
 // Registration of the native routines: isogibbs (and two test entries) and
-// watch_parent (a forked worker's check on its parent) for .C, monofit_engine for .Call, and every utility as a C-callable for other
-// packages (see inst/include/monofit.h). The shared object is built with hidden
-// visibility; these and R_init_monofit are the names it exports.
+// watch_parent (a forked worker's check on its parent) for .C, monofit_engine
+// for .Call, and every utility as a C-callable for other packages (see
+// inst/include/monofit.h). The shared object is built with hidden visibility;
+// these and R_init_monofit are the names it exports.
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>

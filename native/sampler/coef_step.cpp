@@ -19,22 +19,21 @@
  *  coefficient to zero.
  *
  *  Every sum is the one of the plain loop nest, term for term in the same
- *  order; only work whose result is known is left out. Each device below
- *  was measured on or off at (n, M) = (1000, 50), in sweeps per second of a
- *  sparse fit (about 6 of 50 coefficients drawn) and a dense one (about 35):
+ *  order; only work whose result is known is left out (what each device
+ *  gained, measured, is in DEVELOPERS.md, Decisions):
  *  - The sum over k != j starts with the terms k < j, which already carry
  *    their new values; that prefix is the same for coefficient j + 1 plus
- *    one term, so it is carried forward (prefix) instead of recomputed:
- *    2.1 times (sparse), 2.5 times (dense).
+ *    one term, so it is carried forward (prefix) instead of recomputed.
  *  - Terms of a zero coefficient on a finite column are skipped
- *    (active_columns), which in a sparse fit leaves few terms per sum;
- *    with the next device, 8 times (sparse), 1.3 times (dense).
+ *    (active_columns), which in a sparse fit leaves few terms per sum.
  *  - When beta_j comes out skippable and beta_{j+1} was skippable, the
  *    partial residuals of j + 1 are those of j, bit for bit, and so is Srr:
  *    only Sxr is new, and it is summed in the same pass as S1 of j, whose
- *    latency it then costs nothing: 2.5 times (sparse).
+ *    latency it then costs nothing.
  *  - Sxx is a column's own constant, summed once per call (Design).
  */
+#include <cstddef>
+
 #include "host/host.h"
 #include "sampler/internal.h"
 
@@ -53,7 +52,7 @@ void update_coefficients(const Design &d, CoefStep &s) {
   bool carried = false; /* r and Srr hold coefficient j's already */
   double Srr = 0, Sxr = 0, Sxr_next = 0;
   for (int j = 0; j < M; j++) {
-    const double *x = d.col + (size_t)j * n;
+    const double *x = d.col + static_cast<std::ptrdiff_t>(j) * n;
     if (carried) {
       Sxr = Sxr_next;
     } else {

@@ -9,28 +9,29 @@
  *  at a time in the listed order, so the bits are those of the plain loop,
  *  but the n sums are independent, so a pass runs at the throughput of the
  *  multiplies and adds rather than at the latency of one long chain, and
- *  each running sum is loaded and stored once per four terms (1.1 times a
- *  pass per column in a dense fit at n = 1000, M = 50); taking two
+ *  each running sum is loaded and stored once per four terms; taking two
  *  observations per step lets the compiler use vector instructions for
- *  them (1.35 times more there).
+ *  them. What each device gained is in DEVELOPERS.md (Decisions).
  */
+#include <cstddef>
+
 #include "host/host.h"
 #include "sampler/internal.h"
 #include "sampler/schedule.h"
 
 Design design_columns(double *const *rows, int n, int M) {
-  const size_t nn = n > 0 ? n : 0, MM = M > 0 ? M : 0;
-  double *col = (double *)R_alloc(nn * MM, 8);
+  const std::ptrdiff_t nn = n > 0 ? n : 0, MM = M > 0 ? M : 0;
+  double *col = (double *)R_alloc(static_cast<size_t>(nn * MM), 8);
   double *sxx = (double *)R_alloc(MM, 8);
   /* ints in 8-byte units, like every other request of the library */
   int *finite = (int *)R_alloc(MM, 8);
   int *lo = (int *)R_alloc(MM, 8), *hi = (int *)R_alloc(MM, 8);
   InterruptClock clock;
-  for (size_t k = 0; k < MM; k++) {
+  for (std::ptrdiff_t k = 0; k < MM; k++) {
     clock.tick();
     double *c = col + k * nn, s = 0;
     int fin = 1, first = n, last = -1;
-    for (size_t i = 0; i < nn; i++) {
+    for (std::ptrdiff_t i = 0; i < nn; i++) {
       const double x = rows[i][k];
       c[i] = x;
       s = s + x * x;
@@ -56,6 +57,25 @@ int active_columns(const Design &d, const double *coef, int from, int *active) {
   return na;
 }
 
+/* out_i = src_i + the terms of the first W columns of x, in that order,
+ * for i = from .. n-1. W is a constant, so the tests fold away. */
+template <int W>
+static void add_columns(const double *const *x, const double *b,
+                        const double *src, double *out, int from, int n) {
+  const double *x0 = x[0], *x1 = x[W > 1], *x2 = x[2 * (W > 2)],
+               *x3 = x[3 * (W > 3)];
+  const double b0 = b[0], b1 = b[W > 1], b2 = b[2 * (W > 2)],
+               b3 = b[3 * (W > 3)];
+  for (int i = from; i < n; i++) {
+    double f = src[i];
+    f = f + x0[i] * b0;
+    if (W > 1) f = f + x1[i] * b1;
+    if (W > 2) f = f + x2[i] * b2;
+    if (W > 3) f = f + x3[i] * b3;
+    out[i] = f;
+  }
+}
+
 void add_terms(const Design &d, const double *coef, const int *active, int na,
                const double *start, double *out) {
   const int n = d.n;
@@ -65,11 +85,15 @@ void add_terms(const Design &d, const double *coef, const int *active, int na,
   for (int c = 0; c < na;) {
     const int *a = active + c;
     const int w = na - c < 4 ? na - c : 4;
-    const double *x0 = d.col + (size_t)a[0] * n, b0 = coef[a[0]];
+    const double *x[4];
+    double b[4];
+    for (int k = 0; k < w; k++) {
+      x[k] = d.col + static_cast<std::ptrdiff_t>(a[k]) * n;
+      b[k] = coef[a[k]];
+    }
     if (w == 4) {
-      const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
-      const double *x2 = d.col + (size_t)a[2] * n, b2 = coef[a[2]];
-      const double *x3 = d.col + (size_t)a[3] * n, b3 = coef[a[3]];
+      const double *x0 = x[0], *x1 = x[1], *x2 = x[2], *x3 = x[3];
+      const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
       /* two observations per step, which the compiler pairs into vector
        * instructions; each lane is one observation's sum, in column order */
       int i = 0;
@@ -86,34 +110,13 @@ void add_terms(const Design &d, const double *coef, const int *active, int na,
         out[i] = f;
         out[i + 1] = g;
       }
-      for (; i < n; i++) {
-        double f = src[i];
-        f = f + x0[i] * b0;
-        f = f + x1[i] * b1;
-        f = f + x2[i] * b2;
-        f = f + x3[i] * b3;
-        out[i] = f;
-      }
+      add_columns<4>(x, b, src, out, i, n);
     } else if (w == 3) {
-      const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
-      const double *x2 = d.col + (size_t)a[2] * n, b2 = coef[a[2]];
-      for (int i = 0; i < n; i++) {
-        double f = src[i];
-        f = f + x0[i] * b0;
-        f = f + x1[i] * b1;
-        f = f + x2[i] * b2;
-        out[i] = f;
-      }
+      add_columns<3>(x, b, src, out, 0, n);
     } else if (w == 2) {
-      const double *x1 = d.col + (size_t)a[1] * n, b1 = coef[a[1]];
-      for (int i = 0; i < n; i++) {
-        double f = src[i];
-        f = f + x0[i] * b0;
-        f = f + x1[i] * b1;
-        out[i] = f;
-      }
+      add_columns<2>(x, b, src, out, 0, n);
     } else {
-      for (int i = 0; i < n; i++) out[i] = src[i] + x0[i] * b0;
+      add_columns<1>(x, b, src, out, 0, n);
     }
     src = out;
     c += w;

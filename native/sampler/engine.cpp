@@ -44,6 +44,8 @@
  */
 #include "sampler/engine.h"
 
+#include <cstddef>
+
 #include "host/host.h"
 #include "sampler/family.h"
 #include "sampler/internal.h"
@@ -95,14 +97,16 @@ void axpy(double *e, const double *x, double c, int n) {
   for (int i = 0; i < n; i++) e[i] = e[i] - x[i] * c;
 }
 
-double *doubles(long n) { return (double *)R_alloc(n > 0 ? n : 1, 8); }
+double *doubles(std::ptrdiff_t n) {
+  return (double *)R_alloc(n > 0 ? n : 1, 8);
+}
 
 /* Column q of the model with the ones in front, over all n rows. */
 struct Columns {
   int n, P1;
   const double *X, *ones;
   const double *col(int q) const {
-    return q == 0 ? ones : X + (long)(q - 1) * n;
+    return q == 0 ? ones : X + static_cast<std::ptrdiff_t>(q - 1) * n;
   }
 };
 
@@ -129,34 +133,38 @@ class SufficientStats {
       : m_(m),
         c_(c),
         P1_(c.P1),
-        G_(doubles((long)P1_ * P1_)),
+        G_(doubles(static_cast<std::ptrdiff_t>(P1_) * P1_)),
         xy_(doubles(P1_)),
         Gb_(doubles(P1_)),
         block_(doubles(CHUNK)),
-        wx_(doubles((long)CHUNK * P1_)),
+        wx_(doubles(static_cast<std::ptrdiff_t>(CHUNK) * P1_)),
         yy_(0) {
-    for (long k = 0; k < (long)P1_ * P1_; k++) G_[k] = 0;
+    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(P1_) * P1_; k++)
+      G_[k] = 0;
     for (int q = 0; q < P1_; q++) xy_[q] = 0;
     InterruptClock clock;
     for (int i0 = 0; i0 < c.n; i0 += CHUNK) {
       const int len = c.n - i0 < CHUNK ? c.n - i0 : CHUNK;
       for (int q = 0; q < P1_; q++) {
         const double *x = c.col(q) + i0;
-        double *z = wx_ + (long)q * CHUNK;
+        double *z = wx_ + static_cast<std::ptrdiff_t>(q) * CHUNK;
         for (int i = 0; i < len; i++) z[i] = (m.w ? m.w[i0 + i] : 1.0) * x[i];
       }
       const double *y = m.y + i0;
       for (int q = 0; q < P1_; q++) {
-        const double *z = wx_ + (long)q * CHUNK;
+        const double *z = wx_ + static_cast<std::ptrdiff_t>(q) * CHUNK;
         for (int r = q; r < P1_; r++)
-          G_[(long)q * P1_ + r] += dot(z, c.col(r) + i0, len);
+          G_[static_cast<std::ptrdiff_t>(q) * P1_ + r] +=
+              dot(z, c.col(r) + i0, len);
         xy_[q] += dot(z, y, len);
         clock.tick();
       }
       yy_ += dot3(wx_, y, y, len); /* wx_ column 0 is w itself */
     }
     for (int q = 0; q < P1_; q++)
-      for (int r = 0; r < q; r++) G_[(long)q * P1_ + r] = G_[(long)r * P1_ + q];
+      for (int r = 0; r < q; r++)
+        G_[static_cast<std::ptrdiff_t>(q) * P1_ + r] =
+            G_[static_cast<std::ptrdiff_t>(r) * P1_ + q];
   }
 
   void begin_sweep(int t, const double *b, double) {
@@ -166,14 +174,16 @@ class SufficientStats {
     for (int r = 0; r < P1_; r++) Gb_[r] = 0;
     for (int q = 0; q < P1_; q++)
       if (b[q] != 0.0) {
-        const double *g = G_ + (long)q * P1_, bq = b[q];
+        const double *g = G_ + static_cast<std::ptrdiff_t>(q) * P1_, bq = b[q];
         for (int r = 0; r < P1_; r++) Gb_[r] = Gb_[r] + g[r] * bq;
       }
   }
-  double gram(int q, int r) const { return G_[(long)q * P1_ + r]; }
+  double gram(int q, int r) const {
+    return G_[static_cast<std::ptrdiff_t>(q) * P1_ + r];
+  }
   double resid_dot(int q) const { return xy_[q] - Gb_[q]; }
   void shift(int q, double delta) {
-    const double *g = G_ + (long)q * P1_;
+    const double *g = G_ + static_cast<std::ptrdiff_t>(q) * P1_;
     for (int r = 0; r < P1_; r++) Gb_[r] = Gb_[r] + g[r] * delta;
   }
   double ssr(const double *b) {
@@ -307,8 +317,8 @@ class Engine {
         b_(doubles(P1_)),
         nblock_(0),
         block_((int *)R_alloc(P1_, 8)),
-        Q_(doubles((long)P1_ * P1_)),
-        F_(doubles((long)P1_ * P1_)),
+        Q_(doubles(static_cast<std::ptrdiff_t>(P1_) * P1_)),
+        F_(doubles(static_cast<std::ptrdiff_t>(P1_) * P1_)),
         h_(doubles(P1_)),
         mean_(doubles(P1_)),
         z_(doubles(P1_)),
@@ -375,7 +385,7 @@ class Engine {
   }
 
   void store() {
-    const long S = out_.S, s = stored_++;
+    const std::ptrdiff_t S = out_.S, s = stored_++;
     out_.intercept[s] = b_[0];
     for (int j = 0; j < m_.P; j++) {
       out_.coef[s + S * j] = b_[j + 1];
@@ -543,7 +553,7 @@ class Engine {
   double *const Q_,
       *const F_, *const h_, *const mean_, *const z_, *const draw_, *const prec_;
   int *term_first_, *term_len_;
-  long stored_;
+  std::ptrdiff_t stored_;
   const bool fixed_noise_;
   double sigma2_;
   double slw_; /* sum_i log w_i */

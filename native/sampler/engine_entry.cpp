@@ -15,6 +15,7 @@
  *  the family samples it) and the state.
  *  Every output is allocated here, before the run.
  */
+#include <cstddef>
 #include <cstring>
 
 #include "host/host.h"
@@ -52,7 +53,7 @@ void set_names(SEXP list, const char **names, int n) {
   UNPROTECT(1);
 }
 
-long stored_draws(int n_iter, int thin, int burnin) {
+std::ptrdiff_t stored_draws(int n_iter, int thin, int burnin) {
   if (thin < 1 || n_iter < 1) return 0;
   int b = burnin < 0 ? 0 : burnin > n_iter ? n_iter : burnin;
   return n_iter / thin - b / thin;

@@ -5,6 +5,8 @@
 #ifndef MONOFIT_SAMPLER_INTERNAL_H
 #define MONOFIT_SAMPLER_INTERNAL_H
 
+#include <cstddef>
+
 /* The read-only view of the design that isogibbs's sweeps take, laid out for
  * them. Plain pointers into the caller's buffers and R's transient memory:
  * nothing to destroy if R unwinds the call. */
@@ -53,7 +55,7 @@ void update_coefficients(const Design &d, CoefStep &s);
 struct Draws {
   double *coef, *slab_var, *zero_prob, *noise_var, *intercept, *deviance;
   int *zero_flags;
-  long stored;
+  std::ptrdiff_t stored;
 };
 
 /* Writes one draw at out.stored, in the order deviance, intercept, the

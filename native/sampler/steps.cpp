@@ -65,7 +65,7 @@ void draw_slab_and_zero_prob(const double *coef, int M, double *slab_var,
 void store_draw(Draws &out, int M, double deviance, double intercept,
                 const double *coef, const int *zero_flags, double zero_prob,
                 double noise_var, double slab_var) {
-  const long s = out.stored;
+  const std::ptrdiff_t s = out.stored;
   out.deviance[s] = deviance;
   out.intercept[s] = intercept;
   for (int k = 0; k < M; k++) {

@@ -24,8 +24,8 @@ extern "C" void rmvnorm(const double *mean, const double *factor, int n,
   }
 }
 
-extern "C" void rwish(int df, const double *factor, int n, double *z,
-                      double *x, const double *mean, double *out) {
+extern "C" void rwish(int df, const double *factor, int n, double *z, double *x,
+                      const double *mean, double *out) {
   if (n <= 0) return;
   std::ptrdiff_t nn = static_cast<std::ptrdiff_t>(n) * n;
   for (std::ptrdiff_t p = 0; p < nn; p++) out[p] = 0;

@@ -34,4 +34,10 @@ test_that("README.md is what a fresh run of README.Rmd gives", {
   figures <- regmatches(committed, regexpr("man/figures/[^\"') ]+", committed))
   expect_true(all(file.exists(file.path(root, figures))),
               label = paste(figures, collapse = ", "))
+  # and no picture of an earlier README is left behind (a renamed chunk
+  # writes a new file)
+  kept <- file.path("man", "figures",
+                    list.files(file.path(root, "man", "figures"),
+                               "^README-.*[.]png$"))
+  expect_identical(setdiff(kept, figures), character(0))
 })
