@@ -12,9 +12,12 @@ sbc_family_prior <- list(intercept_mean = 0, intercept_var = 1,
                          zero_prob_a = 3, zero_prob_b = 2, coef_var = 1)
 
 # family: list(name = , ...) as model$family takes it; for binomial, trials
-# per observation; for student, df and sample_df, df_prior.
+# per observation; for student, df and sample_df, df_prior; and optionally
+# prior, the family's own in place of `prior`.
 sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
                                  L = 99, thin = 10) {
+  if (!is.null(family$prior)) prior <- family$prior
+  family$prior <- NULL
   X <- design$X
   n <- nrow(X)
   M <- ncol(X)
@@ -69,7 +72,12 @@ sbc_families <- list(
   "student, df = 4" = list(name = "student", df = 4),
   probit = list(name = "probit", trials = rep(c(1, 4), 10)),
   logit = list(name = "logit", trials = rep(c(1, 4), 10)),
-  negbin = list(name = "negbin", size = 1))
+  # A Polya-Gamma draw for a count y costs y + size PG(1) draws, and under
+  # the slab of sbc_family_prior a replication in 10^5 has counts of 10^8;
+  # a lighter-tailed slab keeps them below about 10^5.
+  negbin = list(name = "negbin", size = 1,
+                prior = utils::modifyList(sbc_family_prior,
+                                          list(slab_shape = 6, slab_rate = 3))))
 
 # R replications of `family` in chunks of 100, chunk i on the i-th
 # L'Ecuyer-CMRG stream of `seed` and run on `cores` processes: the ranks do
