@@ -407,14 +407,22 @@ future_chunks <- function(jobs, chunks, fun, workers, collect, drain = FALSE) {
   # Left early (an interrupt, an error), the workers of this machine that
   # still run a chunk are interrupted: their futures then resolve at once,
   # and the plan's next future does not wait for work nobody will collect.
+  # Ctrl-C in a terminal reaches them too, and a second interrupt while a
+  # worker sends its answer would lose it (its future would never resolve),
+  # so those still running are interrupted from here after a grace period.
   # With `drain`, what they had done is collected for a few seconds.
   on.exit({
-    interrupt_workers(pidfiles[owner])
-    deadline <- proc.time()[[3]] + 3
-    while (drain && length(pending) && proc.time()[[3]] < deadline) {
+    start <- proc.time()[[3]]
+    signalled <- FALSE
+    while (length(pending) && proc.time()[[3]] - start < 3) {
+      if (!signalled && proc.time()[[3]] - start >= 0.5) {
+        interrupt_workers(pidfiles[owner])
+        signalled <- TRUE
+        if (!drain) break
+      }
       ready <- vapply(pending, function(f)
         isTRUE(tryCatch(future::resolved(f), error = function(e) FALSE)), logical(1))
-      for (j in which(ready)) {
+      if (drain) for (j in which(ready)) {
         value <- tryCatch(future::value(pending[[j]]), error = function(e) NULL)
         if (!is.null(value)) collect(owner[j], value)
       }

@@ -26,12 +26,23 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect, drain = FALSE) {
   run <- run_tag()
   busy <- rep(NA_integer_, length(cl))
   alive <- rep(TRUE, length(cl))
+  # Ctrl-C in a terminal reaches the nodes of this machine too, and they
+  # answer within moments; a second interrupt while a node sends its answer
+  # would lose the answer. So the nodes still busy are interrupted from here
+  # only after a grace period.
   on.exit({
-    interrupt_nodes(info[!is.na(busy)])
-    deadline <- proc.time()[[3]] + 3
+    start <- proc.time()[[3]]
+    grace <- start + 0.5
+    deadline <- start + 3
+    signalled <- FALSE
     while (any(!is.na(busy)) && proc.time()[[3]] < deadline) {
-      i <- node_wait(cl, which(!is.na(busy)), timeout = deadline - proc.time()[[3]])
-      if (is.na(i)) break
+      if (!signalled && proc.time()[[3]] >= grace) {
+        interrupt_nodes(info[!is.na(busy)])
+        signalled <- TRUE
+      }
+      until <- if (signalled) deadline else grace
+      i <- node_wait(cl, which(!is.na(busy)), timeout = max(0, until - proc.time()[[3]]))
+      if (is.na(i)) next
       msg <- node_receive(cl[[i]])
       if (!is.null(msg) && !identical(msg$tag, paste(run, busy[i]))) next
       if (drain && isTRUE(msg$success)) collect(busy[i], msg$value)
