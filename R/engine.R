@@ -14,7 +14,11 @@
 #   list(name = "probit" or "logit", trials), list(name = "negbin", size);
 #   each may carry an offset, added to eta), moves (NULL or list(pair =
 #   TRUE/FALSE, reach = 1): the pair move, on pairs of columns up to `reach`
-#   apart; 1, neighbours only, is what pays on the benchmark's data);
+#   apart; 1, neighbours only, is what pays on the benchmark's data;
+#   marginal = TRUE/FALSE: the probit, logit and negbin fits' move on the
+#   family's own likelihood, latent variables integrated out; broken_pair,
+#   broken_marginal: wrong variants of the two, for scripts that show the
+#   checks fail);
 #   optional sweep = "sufficient" or "residual" (the per-observation sweep,
 #   chosen by itself for the families that need it).
 # init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
@@ -177,6 +181,9 @@ engine_args <- function(model, init) {
     pair_reach = if (is.null(moves$reach)) 1L
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
+    marginal = flag(moves$marginal, "model$moves$marginal", TRUE),
+    broken_marginal = flag(moves$broken_marginal, "model$moves$broken_marginal",
+                           FALSE),
     residual = sweep == "residual",
     family = engine_family_args(fam, y, n))
   zp <- engine_reals(init$zero_prob, "init$zero_prob", K, recycle = TRUE)
