@@ -15,8 +15,10 @@
 #   each may carry an offset, added to eta), moves (NULL or list(pair =
 #   TRUE/FALSE, reach = 1): the pair move, on pairs of columns up to `reach`
 #   apart; 1, neighbours only, is what pays on the benchmark's data;
-#   marginal = TRUE/FALSE: the probit, logit and negbin fits' move on the
-#   family's own likelihood, latent variables integrated out; broken_pair,
+#   marginal = TRUE/FALSE and marginal_every: the probit, logit and negbin
+#   fits' move on the family's own likelihood, latent variables integrated
+#   out, every `marginal_every` sweeps (by default as marginal_every()
+#   chooses); broken_pair,
 #   broken_marginal: wrong variants of the two, for scripts that show the
 #   checks fail);
 #   optional sweep = "sufficient" or "residual" (the per-observation sweep,
@@ -102,6 +104,25 @@ engine_family_args <- function(fam, y, n) {
   out
 }
 
+# How often the marginal move runs (0: never). It pays where the latent
+# variables pin the linear predictor much more tightly than the data do,
+# which grows with the latent draws per observation (the trials of a binomial
+# observation, y + size for a count), and it costs about (P + 1) evaluations
+# of the likelihood per observation. By default it runs every sweep when the
+# latent draws number at least 4 (P + 1) per observation, less often (so
+# that it costs at most about 4 (P + 1) n / that number) otherwise. Fixed
+# before the run, from the data alone, so the sweep stays exact.
+marginal_every <- function(moves, name, fam, y, P) {
+  on <- moves$marginal
+  if (!is.null(on) && (!is.logical(on) || length(on) != 1 || is.na(on)))
+    engine_stop("model$moves$marginal: must be TRUE or FALSE")
+  if (isFALSE(on) || !name %in% c("probit", "logit", "negbin")) return(0L)
+  if (!is.null(moves$marginal_every))
+    return(check_engine_count(moves$marginal_every, "model$moves$marginal_every", 1))
+  draws <- if (name == "negbin") sum(y + fam$size) else sum(fam$trials)
+  as.integer(max(1, min(1e6, ceiling(4 * (P + 1) * length(y) / draws))))
+}
+
 # The fields of the .Call, checked and coerced: nothing reaches the native
 # code unchecked.
 engine_args <- function(model, init) {
@@ -181,11 +202,12 @@ engine_args <- function(model, init) {
     pair_reach = if (is.null(moves$reach)) 1L
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
-    marginal = flag(moves$marginal, "model$moves$marginal", TRUE),
     broken_marginal = flag(moves$broken_marginal, "model$moves$broken_marginal",
                            FALSE),
     residual = sweep == "residual",
     family = engine_family_args(fam, y, n))
+  args_model$marginal_every <- marginal_every(moves, fam$name,
+                                              args_model$family, y, P)
   zp <- engine_reals(init$zero_prob, "init$zero_prob", K, recycle = TRUE)
   if (any(zp < 0 | zp > 1)) engine_stop("init$zero_prob: must be in [0, 1]")
   args_init <- list(

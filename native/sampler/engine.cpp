@@ -32,7 +32,8 @@
  *        conditional given s: an atom at u = 0, one at u = s, and a normal
  *        truncated to (0, s)
  *    (d) each term's tau^2, then its pi, term order
- *    (m) [residual, families with latent variables: probit, logit, negbin]
+ *    (m) [residual, families with latent variables: probit, logit, negbin;
+ *        every marginal_every sweeps, a period fixed before the run]
  *        the marginal move: alpha and each coefficient in turn by a
  *        Metropolis-Hastings step on the family's own likelihood, the latent
  *        variables integrated out (see Engine<ResidualStats>::marginal)
@@ -225,7 +226,7 @@ class ResidualStats {
         eta_(doubles(n_)),
         diag_(doubles(P1_)),
         family_(m.family),
-        marginal_(m.marginal_move && marginal_family(m.family)) {
+        marginal_(m.marginal_every > 0 && marginal_family(m.family)) {
     if (marginal_) {
       mg_eta_ = doubles(n_);
       for (int a = 0; a < 2; a++) {
@@ -427,7 +428,7 @@ class Engine {
                               m_.slab_rate[k], &st_.zero_prob[k],
                               m_.zero_prob_a[k], m_.zero_prob_b[k]);
     /* (m) */
-    marginal();
+    if (m_.marginal_every > 0 && t % m_.marginal_every == 0) marginal();
   }
 
   void store() {

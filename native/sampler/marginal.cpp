@@ -16,10 +16,6 @@ bool marginal_family(const FamilyData &f) {
          f.kind == FAMILY_NEGBIN;
 }
 
-/* l(x) = phi(x) / Phi(x) */
-static double mills(double x) {
-  return exp(Rf_dnorm4(x, 0, 1, 1) - Rf_pnorm5(x, 0, 1, 1, 1));
-}
 
 void marginal_point(const FamilyData &f, int i, double eta, double *ll,
                     double *d1, double *d2) {
@@ -27,15 +23,16 @@ void marginal_point(const FamilyData &f, int i, double eta, double *ll,
   if (f.kind == FAMILY_PROBIT) {
     const double n = f.trials ? f.trials[i] : 1.0;
     double l = 0, g = 0, h = 0;
+    const double ld = Rf_dnorm4(e, 0, 1, 1);
     if (y > 0) {
-      const double m = mills(e);
-      l = l + y * Rf_pnorm5(e, 0, 1, 1, 1);
+      const double lp = Rf_pnorm5(e, 0, 1, 1, 1), m = exp(ld - lp);
+      l = l + y * lp;
       g = g + y * m;
       h = h + y * m * (e + m);
     }
     if (n - y > 0) {
-      const double m = mills(-e);
-      l = l + (n - y) * Rf_pnorm5(e, 0, 1, 0, 1);
+      const double lq = Rf_pnorm5(e, 0, 1, 0, 1), m = exp(ld - lq);
+      l = l + (n - y) * lq;
       g = g - (n - y) * m;
       h = h + (n - y) * m * (m - e);
     }
