@@ -113,7 +113,7 @@ engine_family_args <- function(fam, y, n) {
 # that it costs at most about 4 (P + 1) n / that number) otherwise. Fixed
 # before the run, from the data alone, so the sweep stays exact.
 marginal_every <- function(moves, name, fam, y, P) {
-  on <- moves$marginal
+  on <- moves[["marginal", exact = TRUE]]
   if (!is.null(on) && (!is.logical(on) || length(on) != 1 || is.na(on)))
     engine_stop("model$moves$marginal: must be TRUE or FALSE")
   if (isFALSE(on) || !name %in% c("probit", "logit", "negbin")) return(0L)

@@ -12,9 +12,12 @@ sbc_family_prior <- list(intercept_mean = 0, intercept_var = 1,
                          zero_prob_a = 3, zero_prob_b = 2, coef_var = 1)
 
 # family: list(name = , ...) as model$family takes it; for binomial, trials
-# per observation; for student, df and sample_df, df_prior.
+# per observation; for student, df and sample_df, df_prior; and optionally
+# moves, the engine's model$moves (extra moves merged over it).
 sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
-                                 L = 99, thin = 10) {
+                                 L = 99, thin = 10, moves = NULL) {
+  moves <- utils::modifyList(as.list(family$moves), as.list(moves))
+  family$moves <- NULL
   X <- design$X
   n <- nrow(X)
   M <- ncol(X)
@@ -37,7 +40,8 @@ sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
     logit = rbinom(n, family$trials, plogis(eta)),
     negbin = rnbinom(n, size = family$size, mu = family$size * exp(eta)))
   model <- list(y = as.double(y), X = X, weights = NULL, term = rep(1L, M),
-                K = 1L, prior = prior, family = family)
+                K = 1L, prior = prior, family = family,
+                moves = if (length(moves)) moves)
   init <- list(intercept = alpha, coef = beta, slab_var = tau2,
                zero_prob = pi0, noise_var = sigma2)
   utils::capture.output(fit <- sbc_engine(model, L * thin, thin, 0, init))
@@ -69,7 +73,13 @@ sbc_families <- list(
   "student, df = 4" = list(name = "student", df = 4),
   probit = list(name = "probit", trials = rep(c(1, 4), 10)),
   logit = list(name = "logit", trials = rep(c(1, 4), 10)),
-  negbin = list(name = "negbin", size = 1))
+  negbin = list(name = "negbin", size = 1),
+  # the marginal move at every sweep, on trials many enough that the latent
+  # variables pin eta far more tightly than the data do near 0 and 1
+  "logit, marginal move" = list(name = "logit", trials = rep(c(5, 40), 10),
+                                moves = list(marginal_every = 1)),
+  "probit, marginal move" = list(name = "probit", trials = rep(c(5, 40), 10),
+                                 moves = list(marginal_every = 1)))
 
 # R replications of `family` in chunks of 100, chunk i on the i-th
 # L'Ecuyer-CMRG stream of `seed` and run on `cores` processes: the ranks do
