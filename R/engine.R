@@ -116,9 +116,11 @@ marginal_every <- function(moves, name, fam, y, P) {
   on <- moves[["marginal", exact = TRUE]]
   if (!is.null(on) && (!is.logical(on) || length(on) != 1 || is.na(on)))
     engine_stop("model$moves$marginal: must be TRUE or FALSE")
+  every <- moves$marginal_every
+  if (!is.null(every))
+    every <- check_engine_count(every, "model$moves$marginal_every", 1)
   if (isFALSE(on) || !name %in% c("probit", "logit", "negbin")) return(0L)
-  if (!is.null(moves$marginal_every))
-    return(check_engine_count(moves$marginal_every, "model$moves$marginal_every", 1))
+  if (!is.null(every)) return(every)
   draws <- if (name == "negbin") sum(y + fam$size) else sum(fam$trials)
   as.integer(max(1, min(1e6, ceiling(4 * (P + 1) * length(y) / draws))))
 }
