@@ -109,9 +109,9 @@ init <- list(intercept = 0, coef = rep(0.1, M), slab_var = 1, zero_prob = 0.5)
 for (fam in c("logit", "probit")) {
   model <- list(y = yb, X = X, weights = NULL, term = rep(1L, M), K = 1L,
                 prior = prior, family = list(name = fam))
-  every <- monofit:::engine_args(model, init)$model$marginal_every
-  cat(sprintf("\n0/1 outcomes, %s, n = %d, M = %d (the move every %d sweeps)\n",
-              fam, n, M, every))
+  am <- monofit:::engine_args(model, init)$model
+  cat(sprintf("\n0/1 outcomes, %s, n = %d, M = %d (the move %d time(s) every %d sweeps)\n",
+              fam, n, M, am$marginal_reps, am$marginal_every))
   print(format(engine_ess(model, init, if (quick) 2000 else 5000,
                           order(x)[round(n * c(0.02, 0.5, 0.98))]), digits = 3),
         row.names = FALSE)
@@ -126,8 +126,9 @@ gm <- d$model
 gm$weights <- NULL
 gm$y <- as.double(rbinom(d$n, trials, plogis(2 * eta)))
 gm$family <- list(name = "logit", trials = trials)
-cat(sprintf("\ngrouped binomial additive, logit: n = %d, two terms of 10 columns, 3 covariates, 50 trials each\n",
-            d$n))
+am <- monofit:::engine_args(gm, d$init)$model
+cat(sprintf("\ngrouped binomial additive, logit: n = %d, two terms of 10 columns, 3 covariates, 50 trials each (the move %d time(s) every %d sweeps)\n",
+            d$n, am$marginal_reps, am$marginal_every))
 print(format(engine_ess(gm, d$init, if (quick) 2000 else 10000,
                         order(eta)[round(d$n * c(0.02, 0.5, 0.98))]), digits = 3),
       row.names = FALSE)

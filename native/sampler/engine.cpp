@@ -33,7 +33,8 @@
  *        truncated to (0, s)
  *    (d) each term's tau^2, then its pi, term order
  *    (m) [residual, families with latent variables: probit, logit, negbin;
- *        every marginal_every sweeps, a period fixed before the run]
+ *        marginal_reps times every marginal_every sweeps, both fixed before
+ *        the run]
  *        the marginal move: alpha and each coefficient in turn by a
  *        Metropolis-Hastings step on the family's own likelihood, the latent
  *        variables integrated out (see Engine<ResidualStats>::marginal)
@@ -428,7 +429,8 @@ class Engine {
                               m_.slab_rate[k], &st_.zero_prob[k],
                               m_.zero_prob_a[k], m_.zero_prob_b[k]);
     /* (m) */
-    if (m_.marginal_every > 0 && t % m_.marginal_every == 0) marginal();
+    if (m_.marginal_every > 0 && t % m_.marginal_every == 0)
+      for (int rep = 0; rep < m_.marginal_reps; rep++) marginal();
   }
 
   void store() {

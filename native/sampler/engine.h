@@ -34,6 +34,7 @@ struct EngineModel {
   int marginal_every;     /* the move with the latent variables integrated
                              out, every this many sweeps (0: never; families
                              with latent variables only) */
+  int marginal_reps;      /* and this many times in a row */
   bool broken_marginal;   /* a wrong marginal move, likewise */
   bool residual;          /* the per-observation sweep, also for Gaussian */
   FamilyData family;

@@ -205,6 +205,8 @@ test_that("a malformed model is an error that names its field", {
          "^model\\$moves\\$marginal: must be TRUE or FALSE$"),
     list(quote(m$moves <- list(marginal_every = 0)),
          "^model\\$moves\\$marginal_every: must be one whole number of at least 1$"),
+    list(quote(m$moves <- list(marginal_reps = 1.5)),
+         "^model\\$moves\\$marginal_reps: must be one whole number of at least 1$"),
     list(quote(m$sweep <- "fast"), "^model\\$sweep: must be"),
     list(quote(i$coef[1] <- -1), "^init\\$coef: must be 0 or more on constrained columns$"),
     list(quote(i$zero_prob <- 2), "^init\\$zero_prob: must be in \\[0, 1\\]$"),
