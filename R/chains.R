@@ -136,9 +136,11 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
   done <- 0L
   failed <- 0L
   seen <- 0L
-  # `finished`: jobs known to be done before their chunk is collected.
+  # `finished`: jobs known to be done before their chunk is collected. The
+  # last step is left to collect(), which knows the failures too: a
+  # progress bar that has reached its end takes no further message.
   show <- function(finished = 0L) {
-    seen <<- max(seen, done, finished)
+    seen <<- max(seen, done, min(finished, n - 1L))
     if (!is.null(report)) report(seen, failed)
   }
   collect <- function(k, res, lost = NULL) {
@@ -499,10 +501,13 @@ with_progress_report <- function(what, total, body) {
   run <- function() {
     p <- progressr::progressor(steps = total)
     last <- 0L
+    last_failed <- 0L
     body(function(done, failed) {
-      if (done > last) {
+      # a count of failures may arrive after its jobs were counted done
+      if (done > last || failed > last_failed) {
         p(amount = done - last, message = text(done, failed))
         last <<- done
+        last_failed <<- failed
       }
     })
   }

@@ -137,10 +137,31 @@ linear_design <- function(object, newdata, rows) {
 epred_draws <- function(object, newdata = NULL, ids = NULL)
   fit_family(object)$linkinv(linpred_draws(object, newdata, ids))
 
+# New observations on the scale of the fit's y. A binomial y is the
+# proportion of successes (as glm keeps it), so its new observations are
+# successes drawn from each observation's own trials (the fit's, those of a
+# cbind() response in newdata, else one) over those trials. The fit's own
+# observations keep their prior weights (which divide a Gaussian or
+# Student-t variance), new ones have weight 1.
 predict_draws <- function(object, newdata = NULL, ids = NULL) {
   eta <- linpred_draws(object, newdata, ids)
   if (is.null(ids)) ids <- seq_len(nrow(eta))
-  fit_family(object)$rng(eta, object, ids)
+  fam <- fit_family(object)
+  miss <- colSums(is.na(eta)) > 0
+  eta[, miss] <- 0  # drawn and then blanked, so the draws stay in step
+  y <- obs_data(object, newdata)$y
+  if (fam$name == "binomial") {
+    n <- attr(y, "trials")
+    if (is.null(n)) n <- rep(1, ncol(eta))
+    object$trials <- n  # the trials rng() draws from, one per column
+    yrep <- sweep(fam$rng(eta, object, ids), 2L, n, "/")
+  } else {
+    yrep <- fam$rng(eta, object, ids)
+    w <- attr(y, "weights")
+    if (!is.null(w)) yrep <- eta + sweep(yrep - eta, 2L, sqrt(w), "/")
+  }
+  yrep[, miss] <- NA
+  yrep
 }
 
 log_lik_draws <- function(object, newdata = NULL, ids = NULL, rows = NULL) {
@@ -206,19 +227,31 @@ check_prob <- function(p, name) {
 }
 
 # The draws as iterations x chains x variables, for bayesplot: the variables
-# of as_draws(), and with `at` (on the scale summary() reads it) the curve
-# there as "f(at)".
+# of as_draws(), and with `at` (as summary() reads it) the curve there as
+# "f(at)", or for a fit of mono() terms each term's partial effect as
+# "f_var(at)".
 as.array.monofit <- function(x, at = NULL, ...) {
   a <- draws_array(x)
   if (!is.null(at)) {
-    if (inherits(x, "monofit_model"))
-      stop("at: a fit of mono() terms has no one curve; its partial effects are in summary()",
-           call. = FALSE)
-    x_at <- finite_at_x(x, at)
-    f <- curve_draws(x, design_at(x, x_at))
+    if (inherits(x, "monofit_model")) {
+      if (!is.list(at) && !is.numeric(at))
+        stop("at: must be numbers (with one mono() term) or a list of numbers per term",
+             call. = FALSE)
+      pts <- lapply(seq_along(x$mono), function(k) term_points(x, k, at))
+      f <- do.call(cbind, lapply(seq_along(x$mono), function(k)
+        partial_draws(x, k, pts[[k]])))
+      new_vars <- unlist(lapply(seq_along(x$mono), function(k)
+        sprintf("f_%s(%s)", x$mono[[k]]$var,
+                vapply(pts[[k]], format, "", digits = 4))))
+    } else {
+      x_at <- finite_at_x(x, at)
+      f <- curve_draws(x, design_at(x, x_at))
+      new_vars <- curve_names(if (is.data.frame(at)) x_at else at)
+    }
+    # the stored draws run chain by chain, as the array's iterations do
     S <- dim(a)[1]
     C <- dim(a)[2]
-    vars <- c(dimnames(a)[[3]], curve_names(if (is.data.frame(at)) x_at else at))
+    vars <- c(dimnames(a)[[3]], new_vars)
     a <- array(c(a, f), c(S, C, length(vars)))
     dimnames(a) <- list(NULL, NULL, vars)
   }

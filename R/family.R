@@ -84,9 +84,12 @@ resolve_family <- function(family) {
 # family: the response as the family takes it, before the terms stage
 # checks it. A binomial response becomes its successes (input$y) and trials
 # (input$trials), so that the weights given with proportions are trials, not
-# prior weights.
+# prior weights. Its errors name the response as the user gave it: y of
+# monofit(x, y), else the formula's response.
 family_input <- function(input, fam) {
-  resp <- family_response(fam, input$y, input$weights, input$names[["y"]])
+  what <- if (is.null(input$frame)) "y: the response"
+          else sprintf("formula: the response %s", input$names[["y"]])
+  resp <- family_response(fam, input$y, input$weights, what)
   input$y <- as.double(resp$y)
   # kept as NULL entries: `$` would otherwise match weights_given
   input["trials"] <- list(resp$trials)
@@ -98,20 +101,26 @@ family_input <- function(input, fam) {
 # The response of `fam` after na.action: `y` the values (successes for
 # binomial), `trials` (binomial) and `weights` the prior weights left for
 # the Gaussian sweep. `y` arrives as a vector (logical for 0/1 outcomes) or,
-# for binomial, a two-column matrix of successes and failures.
-family_response <- function(fam, y, weights = NULL, name = "y") {
+# for binomial, a two-column matrix of successes and failures. `what` leads
+# each error ("y: the response" or "formula: the response <name>").
+family_response <- function(fam, y, weights = NULL, what = "y: the response") {
   whole <- function(v) all(abs(v - round(v)) <= 1e-7 * pmax(1, abs(v)))
+  fail <- function(fmt, ...) stop(paste(what, sprintf(fmt, ...)), call. = FALSE)
+  first <- function(v) format(v[1], digits = 4)
   if (fam$name != "binomial") {
     if (is.matrix(y))
-      stop(sprintf("formula: the response must be a numeric vector (a two-column response is binomial's, not %s's)",
-                   fam$name), call. = FALSE)
-    check_variable(y, sprintf("formula: the response %s", name))
+      fail("must be a numeric vector (a two-column response is binomial's, not %s's)",
+           fam$name)
+    check_variable(y, what)
     if (fam$name == "negbin") {
-      if (any(y < 0, na.rm = TRUE))
-        stop(sprintf("y: %d negative count(s); the negbin family takes counts 0, 1, 2, ...",
-                     sum(y < 0, na.rm = TRUE)), call. = FALSE)
-      if (!whole(y[is.finite(y)]))
-        stop("y: counts must be whole numbers for the negbin family", call. = FALSE)
+      neg <- which(y < 0)
+      if (length(neg))
+        fail("must be counts 0, 1, 2, ... for the negbin family; %d value(s) are negative, the first %s",
+             length(neg), first(y[neg]))
+      ok <- is.finite(y)
+      if (!whole(y[ok]))
+        fail("must be counts 0, 1, 2, ... for the negbin family, not %s",
+             first(y[ok][abs(y[ok] - round(y[ok])) > 1e-7 * pmax(1, abs(y[ok]))]))
       if (!is.null(weights))
         stop("weights: not supported with the negbin family", call. = FALSE)
       return(list(y = round(y), trials = NULL, weights = NULL))
@@ -120,41 +129,45 @@ family_response <- function(fam, y, weights = NULL, name = "y") {
   }
   if (is.matrix(y)) {
     if (ncol(y) != 2 || !is.numeric(y))
-      stop("y: a binomial matrix response has two numeric columns, successes and failures",
-           call. = FALSE)
+      fail("of the binomial family as a matrix must have two numeric columns, successes and failures")
     if (!is.null(weights))
       stop("weights: cbind(successes, failures) already gives the trials; drop weights",
            call. = FALSE)
     ok <- is.finite(y)
-    if (any(y[ok] < 0) || !whole(y[ok]))
-      stop("y: successes and failures must be whole numbers >= 0", call. = FALSE)
+    bad <- ok & (y < 0 | abs(y - round(y)) > 1e-7 * pmax(1, abs(y)))
+    if (any(bad))
+      fail("must hold whole numbers >= 0 of successes and failures, not %s",
+           first(y[bad]))
     trials <- round(y[, 1] + y[, 2])
     if (any(trials == 0, na.rm = TRUE))
-      stop(sprintf("y: %d row(s) with no trials (successes + failures = 0)",
-                   sum(trials == 0, na.rm = TRUE)), call. = FALSE)
+      fail("has %d row(s) with no trials (successes + failures = 0)",
+           sum(trials == 0, na.rm = TRUE))
     return(list(y = round(y[, 1]), trials = trials, weights = NULL))
   }
   if (is.logical(y)) y <- as.double(y)
   if (!is.numeric(y) || !is.null(dim(y)))
-    stop("formula: a binomial response is 0/1, proportions with weights = trials, or cbind(successes, failures)",
-         call. = FALSE)
+    fail("of the binomial family must be 0/1, proportions with weights = trials, or cbind(successes, failures)")
   ok <- is.finite(y)
   if (is.null(weights)) {
     bad <- ok & y != 0 & y != 1
     if (any(bad))
-      stop(sprintf("y: a binomial response without weights must be 0 or 1, not %s (give proportions with weights = trials, or cbind(successes, failures))",
-                   format(y[bad][1], digits = 4)), call. = FALSE)
+      fail("of the binomial family without weights must be 0 or 1, not %s (give proportions with weights = trials, or cbind(successes, failures))",
+           first(y[bad]))
     return(list(y = y, trials = rep(1, length(y)), weights = NULL))
   }
   if (any(y[ok] < 0 | y[ok] > 1))
-    stop("y: proportions given with weights = trials must lie in [0, 1]",
-         call. = FALSE)
+    fail("of the binomial family with weights = trials must be proportions in [0, 1], not %s",
+         first(y[ok][y[ok] < 0 | y[ok] > 1]))
   if (any(weights == 0) || !whole(weights))
     stop("weights: with proportions, weights are the trials: positive whole numbers",
          call. = FALSE)
-  if (!whole((y * weights)[ok]))
-    stop("y, weights: the successes y * weights must be whole numbers",
+  s <- (y * weights)[ok]
+  if (!whole(s)) {
+    lead <- if (identical(what, "y: the response")) "y, weights: y" else what
+    stop(sprintf("%s times weights (the successes) must be whole numbers, not %s",
+                 lead, first(s[abs(s - round(s)) > 1e-7 * pmax(1, abs(s))])),
          call. = FALSE)
+  }
   list(y = round(y * weights), trials = round(weights), weights = NULL)
 }
 

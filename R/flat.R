@@ -61,14 +61,21 @@ flat_table <- function(object) {
              p_flat = colMeans(flat_draws(object, from, to)))
 }
 
-p_flat <- function(fit, a, b) {
+p_flat <- function(fit, a, b, term = NULL) {
   if (!inherits(fit, "monofit"))
     stop("fit: must be a monofit fit", call. = FALSE)
+  # A fit of mono() terms: the term's own stretches, on its variable's scale
+  # (as summary(at = ) reads it); `term` names it when there are several.
+  model <- inherits(fit, "monofit_model")
+  k <- if (model) p_flat_term(fit, term)
+  else if (!is.null(term))
+    stop("term: only a fit of mono() terms has terms to choose from", call. = FALSE)
+  scale <- if (model) fit$mono[[k]]$var else at_name(fit)
   for (arg in c("a", "b")) {
     v <- get(arg)
     if (!predictor_like(v) || !length(v) || any(!is.finite(v)))
       stop(sprintf("%s: must be finite numbers, ends of the intervals on the scale of %s",
-                   arg, at_name(fit)), call. = FALSE)
+                   arg, scale), call. = FALSE)
   }
   if (length(a) != length(b) && length(a) != 1L && length(b) != 1L)
     stop(sprintf("a, b: lengths differ (%d and %d); give one interval per pair, or one end for all",
@@ -77,15 +84,23 @@ p_flat <- function(fit, a, b) {
   a <- rep(a, length.out = n)  # rep() keeps a Date a Date
   b <- rep(b, length.out = n)
   if (any(a >= b)) stop("a, b: every interval needs a < b", call. = FALSE)
-  # On the fitted scale; a decreasing transformation swaps the ends.
-  ta <- unname(at_x(fit, a, "a"))
-  tb <- unname(at_x(fit, b, "b"))
+  if (model) {
+    view <- term_view(fit, k)
+    ta <- as.double(a)
+    tb <- as.double(b)
+  } else {
+    view <- fit
+    # On the fitted scale; a decreasing transformation swaps the ends.
+    ta <- unname(at_x(fit, a, "a"))
+    tb <- unname(at_x(fit, b, "b"))
+    scale <- fit$names[["x"]]
+  }
   if (any(!is.finite(c(ta, tb))))
     stop(sprintf("a, b: %d end(s) give no finite value of %s",
-                 sum(!is.finite(c(ta, tb))), fit$names[["x"]]), call. = FALSE)
+                 sum(!is.finite(c(ta, tb))), scale), call. = FALSE)
   lo <- pmin(ta, tb)
   hi <- pmax(ta, tb)
-  r <- flat_range(fit)
+  r <- flat_range(view)
   clipped <- lo < r[1] | hi > r[2]
   lo <- pmax(lo, r[1])
   hi <- pmin(hi, r[2])
@@ -93,11 +108,31 @@ p_flat <- function(fit, a, b) {
   if (any(clipped))
     warning(sprintf("a, b: %d interval(s) reach beyond [%s, %s] of %s, where the curve is flat by construction; they are answered over the part inside (NA when none is)",
                     sum(clipped), format(r[1], digits = 4),
-                    format(r[2], digits = 4), fit$names[["x"]]), call. = FALSE)
+                    format(r[2], digits = 4), scale), call. = FALSE)
   out <- rep(NA_real_, n)
   if (any(!none))
-    out[!none] <- colMeans(flat_draws(fit, lo[!none], hi[!none]))
+    out[!none] <- colMeans(flat_draws(view, lo[!none], hi[!none]))
   out
+}
+
+# The number of the mono() term p_flat() asks about: the only one, or the
+# one `term` names (as "mono(x)" or by its variable, "x").
+p_flat_term <- function(fit, term) {
+  terms <- names(fit$mono)
+  vars <- vapply(fit$mono, `[[`, "", "var")
+  if (!length(terms))
+    stop("fit: has no mono() term to be flat", call. = FALSE)
+  if (is.null(term)) {
+    if (length(terms) == 1L) return(1L)
+    stop(sprintf("term: the fit has %d mono() terms; name one of %s",
+                 length(terms), paste(terms, collapse = ", ")), call. = FALSE)
+  }
+  k <- if (is.character(term) && length(term) == 1L && !is.na(term))
+    match(term, terms, nomatch = match(term, vars))
+  if (is.null(k) || is.na(k))
+    stop(sprintf("term: must name one of the fit's mono() terms, %s",
+                 paste(terms, collapse = ", ")), call. = FALSE)
+  k
 }
 
 # The stretches to shade as flat: stretches of the flat table chosen, surest

@@ -118,3 +118,21 @@ plot.monofit_groups <- function(x, which = NULL, max_panels = 16L,
   out <- lapply(keys, function(key) plot(x[[key]], main = key, legend = legend, ...))
   invisible(stats::setNames(out, keys))
 }
+
+# A failed group's entry stands where its fit would be. Asked for what only a
+# fit has (its curve, predictions, coefficients), it says that the group
+# failed and why, rather than failing somewhere inside a method meant for
+# something else.
+no_fit <- function(object, what) {
+  key <- object$group
+  stop(sprintf("%s: %s failed (%s); it has no fit", what,
+               if (is.null(key)) "this group" else sprintf("group \"%s\"", key),
+               conditionMessage(object)), call. = FALSE)
+}
+
+plot.monofit_error <- function(x, ...) no_fit(x, "plot()")
+predict.monofit_error <- function(object, ...) no_fit(object, "predict()")
+summary.monofit_error <- function(object, ...) no_fit(object, "summary()")
+coef.monofit_error <- function(object, ...) no_fit(object, "coef()")
+fitted.monofit_error <- function(object, ...) no_fit(object, "fitted()")
+residuals.monofit_error <- function(object, ...) no_fit(object, "residuals()")

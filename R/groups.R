@@ -88,6 +88,7 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
     replay_conditions(out[[k]]$conditions, prefix = sprintf("group %s: ", keys[k]))
     v <- out[[k]]$value
     if (inherits(v, "monofit_error")) {
+      v$group <- keys[k]
       fits[k] <- list(v)
     } else {
       v$fit$call <- group_call(mc, group_expr, keys[k], seeds[k])
@@ -105,6 +106,14 @@ monofit_groups <- function(formula, data, group, ..., seed = NULL,
     warning(sprintf("%d of %d groups failed (the first, %s: %s); see summary()",
                     sum(failed), length(keys), keys[failed][1],
                     conditionMessage(fits[failed][[1]])), call. = FALSE)
+  # `at` beyond a group's data reads the curve's end value there, as
+  # summary(at =) does; said once for all the groups it concerns.
+  beyond <- vapply(rows_out, function(r) r$outside %||% 0L, 1L)
+  if (any(beyond > 0))
+    warning(sprintf("at: %s lie%s outside the data of %d of %d groups (the first, %s); the curve is held at its end value there, which the data do not show",
+                    if (length(at) == 1L) "the value" else "some values",
+                    if (length(at) == 1L) "s" else "", sum(beyond > 0),
+                    length(keys), keys[beyond > 0][1]), call. = FALSE)
   table <- group_table(keys, lengths(rows), seeds, fits, rows_out, at,
                        if (length(attr(with_mono(formula), "specials")$mono)) "f1"
                        else "alpha+f")
@@ -208,9 +217,11 @@ check_at <- function(at, formula, data) {
     x <- mf[[if (length(first)) first[1L] else 2L]]
     if (length(first)) x <- as.double(x)
     if (!predictor_like(x)) stop("formula: the predictor must be numeric", call. = FALSE)
-    v <- all.vars(formula[[3L]])
-    if (!length(first) && length(v) == 1L && v %in% names(data) && is.numeric(data[[v]]))
-      x <- data[[v]][stats::complete.cases(data[all.vars(formula)])]
+    # the one column of data the predictor is made of (y ~ I(k * x) with k
+    # the session's: x), as summary(at =) of a group's fit reads it
+    v <- intersect(all.vars(formula[[3L]]), names(data))
+    if (!length(first) && length(v) == 1L && predictor_like(data[[v]]))
+      x <- data[[v]][stats::complete.cases(data[intersect(all.vars(formula), names(data))])]
     tc <- time_class(x)
     if (is.null(tc)) return(stats::quantile(x, c(0.25, 0.5, 0.75), names = FALSE))
     return(as_time(stats::quantile(time_number(x, tc), c(0.25, 0.5, 0.75),
@@ -225,20 +236,27 @@ check_at <- function(at, formula, data) {
 # The figures of one fitted group: the posterior mean of the curve at `at`,
 # the probability that the curve is constant, and the worst R-hat and the
 # smallest effective sample size over the intercept, sigma and the curve at
-# `at`. These are the classic split R-hat and Geyer's effective size over
-# split chains: the rank-normalised ones of summary() cost several times the
-# fit of a small group, and a table of thousands of groups only needs to point
-# at the groups that want a closer look.
+# `at`: the rank-normalised R-hat and the smaller of the bulk and tail
+# effective sizes, the figures summary() of the group's fit reports and
+# warns on. `outside` counts the values of `at` beyond the group's data.
 group_row <- function(fit, at) {
   d <- fit$draws
   f <- group_curve(fit, at)
   q <- cbind(d$alpha, d$sigma, f)
   m <- lapply(seq_len(ncol(q)), function(j) chain_matrix(q[, j], d$chain))
-  rhat <- vapply(m, split_rhat, 1)
-  ess <- vapply(m, split_ess, 1)
+  rhat <- if (max(d$chain) > 1) vapply(m, rank_rhat, 1) else NA_real_
+  ess <- vapply(m, function(v) min(ess_bulk(v), ess_tail(v)), 1)
   list(f = colMeans(f), p_constant = group_constant(fit),
        rhat = if (all(is.na(rhat))) NA_real_ else max(rhat, na.rm = TRUE),
-       ess = if (all(is.na(ess))) NA_real_ else min(ess, na.rm = TRUE))
+       ess = if (all(is.na(ess))) NA_real_ else min(ess, na.rm = TRUE),
+       outside = group_outside(fit, at))
+}
+
+group_outside <- function(fit, at) {
+  if (inherits(fit, "monofit_model")) return(0L)
+  x <- at_x(fit, at)
+  r <- range(fit$x)
+  sum(x < r[1] | x > r[2])
 }
 
 # The figures of a group's curve: alpha + f(x) for one curve; for a fit of

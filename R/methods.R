@@ -149,12 +149,12 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
   if (is.null(at)) {
     x_at <- unique(stats::quantile(object$x, c(0, 0.25, 0.5, 0.75, 1),
                                    names = FALSE, type = 1))
-    labels <- paste(object$names[["x"]], "=", format(x_at, digits = 4))
+    labels <- paste(object$names[["x"]], "=", format_each(x_at))
   } else {
     x_at <- outside_data(object, finite_at_x(object, at), outside, "at")
     labels <- if (is.data.frame(at))
-      paste(object$names[["x"]], "=", format(x_at, digits = 4))
-    else paste(at_name(object), "=", format(at, digits = 4))
+      paste(object$names[["x"]], "=", format_each(x_at))
+    else paste(at_name(object), "=", format_each(at))
   }
   d <- object$draws
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -182,6 +182,11 @@ summary.monofit <- function(object, at = NULL, level = 0.95,
   class(out) <- "summary.monofit"
   out
 }
+
+# Values printed each to 4 significant digits of its own (format() of the
+# whole vector would give every one the digits of the one that needs most).
+format_each <- function(v)
+  vapply(seq_along(v), function(i) format(v[i], digits = 4), "")
 
 # One quantity's draws: mean, sd, the interval at `probs` (its limits from
 # the draws at `lo` and `hi`, see gap_ends()), R-hat and bulk and tail ESS.
@@ -221,7 +226,7 @@ convergence_note <- function(tab, method = "exact") {
   low <- function(col, bad) {
     v <- tab[, col]
     hit <- which(bad(v))
-    if (length(hit)) paste(rownames(tab)[hit], collapse = ", ")
+    if (length(hit)) paste(gsub(" +", " ", rownames(tab)[hit]), collapse = ", ")
   }
   notes <- character(0)
   rh <- low("rhat", function(v) !is.na(v) & v > 1.05)
@@ -264,6 +269,8 @@ print.summary.monofit <- function(x, digits = 4, rows = 10L, ...) {
                 x$names[["x"]], if (long) ", surest first" else ""))
     if (long) flat <- flat[order(-flat$p_flat), , drop = FALSE]
     print(cut(flat, "flat"), digits = digits, row.names = FALSE)
+    cat("(each row on its own: stretches each likely flat need not be flat together;\n",
+        " p_flat(fit, a, b) is the probability that f is flat over all of [a, b])\n", sep = "")
   }
   cat(sprintf("\nP(f constant) = %s   DIC = %s (pD = %s)\n",
               format(x$p_constant, digits = 3),

@@ -16,6 +16,7 @@ mono_frame <- function(mf, env) {
     msg <- conditionMessage(e)
     if (grepl("missing values", msg))
       arg_error("na.action", "%s (x or y has NA values)", msg)
+    if (grepl("invalid type .*'\\(weights\\)'", msg)) arg_error("weights", "must be a numeric vector")
     if (grepl("(weights)", msg, fixed = TRUE))
       arg_error("weights", "must have one value per observation, not %d",
                 length(eval(mf$weights, as.list(data), env)))

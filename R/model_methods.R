@@ -52,10 +52,16 @@ model_design_at <- function(object, newdata) {
   list(X = X, offset = if (is.null(offset)) 0 else offset)
 }
 
+# The heading of a fit of mono() terms: additive when it has more than one
+# part (terms and covariates).
+model_heading <- function(x)
+  if (length(x$mono) + length(x$covariates$names) > 1L)
+    "Additive shape-constrained regression:" else "Shape-constrained regression:"
+
 print.monofit_model <- function(x, ...) {
   s <- x$schedule
   print_call(x$call)
-  cat("Additive shape-constrained regression:", deparse_formula(x), "\n")
+  cat(model_heading(x), deparse_formula(x), "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws\n", nobs(x), s$chains,
               s$draws))
   if (!is.null(x$family)) cat(family_label(x$family), "\n")
@@ -143,7 +149,8 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
          p_constant = term_constant(object, k))
   })
   names(terms) <- names(object$mono)
-  out <- list(call = object$call, formula = deparse_formula(object),
+  out <- list(call = object$call, heading = model_heading(object),
+              formula = deparse_formula(object),
               family = family_label(fit_family(object)),
               schedule = object$schedule, n = nobs(object), level = level,
               parameters = par, terms = terms, dic = DIC(object))
@@ -158,7 +165,7 @@ summary.monofit_model <- function(object, at = NULL, level = 0.95, ...) {
 print.summary.monofit_model <- function(x, digits = 4, ...) {
   s <- x$schedule
   print_call(x$call)
-  cat("Additive shape-constrained regression:", x$formula, "\n")
+  cat(x$heading, x$formula, "\n")
   cat(sprintf("%d observations; %d chain(s) x %d draws (iter %d, burnin %d, thin %d), seed %d, method %s\n",
               x$n, s$chains, s$draws, s$iter, s$burnin, s$thin, s$seed, s$method))
   cat(x$family, "\n")
@@ -299,7 +306,8 @@ term_panel_data <- function(x, k, level, grid, alone) {
     n <- tapply(x$trials, xs, sum)
     pts <- tapply(x$y * x$trials, xs, sum) / n
     xs <- as.double(names(n))
-    size <- sqrt(n / max(n)) * 3
+    # with a floor, so that a dose of few trials stays visible
+    size <- 0.6 + 2.4 * sqrt(n / max(n))
   }
   list(curve = data.frame(x = g, fit = colMeans(f), lwr = q[1, ], upr = q[2, ]),
        points = data.frame(x = xs, y = as.double(pts), size = as.double(size)),

@@ -62,6 +62,8 @@ monofit.data.frame <- function(x, formula, ...) {
     arg_error("formula", "a data frame comes first only with a formula after it, as in data |> monofit(y ~ x)")
   cl <- as.list(match.call())[-1L]
   rest <- cl[setdiff(names(cl), c("x", "formula"))]
+  if ("data" %in% names(rest))
+    arg_error("data", "is the data frame that comes first (data |> monofit(y ~ x)); give it once")
   eval(as.call(c(list(quote(monofit), formula = cl$formula, data = cl$x), rest)),
        parent.frame())
 }

@@ -13,7 +13,11 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
   grid <- check_count(grid, "grid", min = 2)
   legend <- check_legend(legend)
   dots <- list(...)
-  pts <- utils::modifyList(list(pch = 16, cex = 0.7, col = "black"),
+  # Many points would bury the band: they fade as n grows (opaque up to a
+  # thousand, a tenth at a hundred thousand).
+  fade <- min(1, sqrt(1000 / max(1, length(x$y))))
+  pts <- utils::modifyList(list(pch = 16, cex = 0.7,
+                                col = grDevices::adjustcolor("black", fade)),
                            dots[intersect(names(dots), point_args)])
   dots <- dots[setdiff(names(dots), point_args)]
   colours <- plot_colours()
@@ -59,7 +63,7 @@ plot.monofit <- function(x, level = 0.95, flat_level = 0.5, grid = 200,
     key(legend)
   }
   invisible(list(curve = curve, flat = flat_table(x), shaded = shade,
-                 legend = legend))
+                 legend = legend, points = pts))
 }
 
 # The shades of the flat stretches and of the band.

@@ -27,7 +27,7 @@ pp_check.monofit <- function(object, type = "dens_overlay", ndraws = NULL,
   args <- list(y = as.double(obs_data(object)$y), yrep = yrep)
   extra <- list(...)
   takes <- names(formals(fun))
-  if ("x" %in% takes && is.null(extra$x)) args$x <- object$x
+  if ("x" %in% takes && is.null(extra$x)) args$x <- obs_predictor(object)
   if (loo_type) {
     ll <- log_lik_draws(object)
     psis <- loo::psis(-ll, r_eff = relative_eff_draws(ll, object$draws$chain))
@@ -35,4 +35,12 @@ pp_check.monofit <- function(object, type = "dens_overlay", ndraws = NULL,
     else args$lw <- stats::weights(psis, log = TRUE, normalize = TRUE)
   }
   do.call(fun, c(args, extra))
+}
+
+# The predictor of the observations, for the plots that take one: x of one
+# curve, the variable of a model's only mono() term; NULL (the plots then
+# number the observations) for several terms.
+obs_predictor <- function(object) {
+  if (!inherits(object, "monofit_model")) return(object$x)
+  if (length(object$mono) == 1L) object$mono[[1L]]$x[object$keep]
 }

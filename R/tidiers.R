@@ -56,28 +56,50 @@ glance.monofit <- function(x, ...) {
 bulk_ess <- function(m) m[, intersect(c("ess_bulk", "ess"), colnames(m))[1]]
 
 # The observations (the fit's own, or `newdata`) with the posterior mean of
-# the curve, the limits of a credible or prediction interval and, where the
-# response is known, the residual.
+# the curve (on the response scale, or the link scale), the limits of a
+# credible or prediction interval and, where the response is known, the
+# residual y - E(y). Prediction limits are exact for a Gaussian fit and
+# quantiles of posterior_predict()'s draws (under `seed`) otherwise.
 augment.monofit <- function(x, newdata = NULL,
                             interval = c("credible", "prediction"),
-                            conf.level = 0.95, ...) {
+                            conf.level = 0.95,
+                            type.predict = c("response", "link"),
+                            seed = NULL, ...) {
   interval <- check_choice(interval, "interval", c("credible", "prediction"))
+  type <- check_choice(type.predict, "type.predict", c("response", "link"))
   level <- check_prob(conf.level, "conf.level")
+  check_seed(seed)
+  fam <- fit_family(x)
+  if (interval == "prediction" && type == "link" && fam$link != "identity")
+    stop(sprintf("type.predict: prediction intervals are of new observations, on the response scale, not the %s link's",
+                 fam$link), call. = FALSE)
   obs <- obs_data(x, newdata)
   out <- if (!is.null(newdata)) as.data.frame(newdata)
          else if (inherits(x, "monofit_model"))
            stats::setNames(data.frame(obs$y), x$names[["y"]])
          else stats::setNames(data.frame(obs$y, obs$x), x$names[c("y", "x")])
+  # Gaussian prediction limits are exact for new observations of weight 1;
+  # others (and a weighted fit's own observations) are simulated.
+  simulate <- interval == "prediction" &&
+    (fam$name != "gaussian" || !is.null(attr(obs$y, "weights")))
   p <- if (inherits(x, "monofit_model")) {
     at <- model_design_at(x, newdata)
     if (is.null(newdata)) at <- list(X = at$X[obs$rows, , drop = FALSE],
                                      offset = rep_len(at$offset, length(x$y))[obs$rows])
-    predict_rows(x, at$X, interval, level, offset = at$offset)
+    predict_rows(x, at$X, if (simulate) "credible" else interval, level,
+                 offset = at$offset, scale = type)
   } else predict_at(x, obs$x, interval, level)
+  if (simulate) p[, c("lwr", "upr")] <- with_seed(seed, central_intervals(
+    predict_draws(x, newdata), level))
   out$.fitted <- unname(p[, "fit"])
   out$.lower <- unname(p[, "lwr"])
   out$.upper <- unname(p[, "upr"])
-  if (!is.null(obs$y)) out$.resid <- as.double(obs$y) - out$.fitted
+  if (!is.null(obs$y)) {
+    mean_y <- if (type == "response" || fam$link == "identity") out$.fitted
+      else predict_rows(x, at$X, "none", level, offset = at$offset,
+                        scale = "response")
+    out$.resid <- as.double(obs$y) - mean_y
+  }
   out
 }
 

@@ -36,7 +36,9 @@ negbin(size)
   \item{df}{the Student-t degrees of freedom, or \code{NULL} to sample them.}
   \item{df_prior}{shape and rate of the gamma prior of sampled \code{df}.}
   \item{size}{the negative binomial's size \eqn{r}, a whole number
-    \eqn{\ge 1}; large sizes come close to the Poisson.}
+    \eqn{\ge 1}; large sizes come close to the Poisson, but each sweep
+    draws \eqn{y_i + r} Polya-Gamma variates for count \eqn{y_i}, so the
+    time per sweep grows with the size (and with the counts).}
 }
 \details{
 Every family is sampled by the fast engine (\code{method = "exact"} fits

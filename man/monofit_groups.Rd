@@ -59,7 +59,8 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
     mean, on the scale of the variable the formula names (values of
     \code{conc} for \code{y ~ log(conc)}), as \code{predict()} reads
     \code{newdata}; by default that variable's quartiles over all the data.
-    Beyond a group's own data its curve is held at its end value.}
+    Beyond a group's own data its curve is held at its end value, and one
+    warning names how many groups that concerns.}
   \item{cores}{where the groups run: 1 in this process, \code{n > 1} in
     \code{n} forked processes, a cluster from
     \code{parallel::makeCluster()}, or \code{"future"} for the plan set with
@@ -89,7 +90,9 @@ monofit_groups(formula, data, group, ..., seed = NULL, at = NULL,
 \value{
 An object of class \code{"monofit_groups"}. \code{x[["key"]]} is that
 group's full \code{"monofit"} fit, or, for a group that failed, a condition
-of class \code{"monofit_error"} whose message says why;
+of class \code{"monofit_error"} whose message says why (\code{plot()},
+\code{predict()}, \code{summary()}, \code{coef()}, \code{fitted()} and
+\code{residuals()} of it stop with that message);
 \code{as.list(x)} gives all of them, \code{names(x)} the keys. A group's
 fit keeps the call that fits it alone,
 \code{monofit(formula, data = subset(data, group == "key"), ..., seed = )}
@@ -105,11 +108,12 @@ group's turn), \code{seed}, the posterior mean of the curve
 \code{\link{mono}()} terms, the partial effect of the first term at points of
 its variable, columns \code{f1(...)}),
 \code{p_constant} (the posterior probability that f is constant: every
-coefficient zero), \code{rhat} (the largest classic split R-hat) and
-\code{ess} (the smallest effective sample size over split chains), both
-over the intercept, sigma and the curve at \code{at}, and \code{error} (the
-message of a failed group). \code{summary()} of a single group's fit gives
-the rank-normalised versions.
+coefficient zero), \code{rhat} (the largest rank-normalised split R-hat)
+and \code{ess} (the smallest bulk or tail effective sample size), both
+over the intercept, sigma and the curve at \code{at}: the figures that
+\code{summary()} of the group's own fit reports and warns on (R-hat above
+1.05, an effective size below 400). \code{error} holds the message of a
+failed group.
 
 \code{coef(x)} is a matrix with a row per group: the posterior means of
 \code{(Intercept)} and of \code{b1}, \code{b2}, ...; \code{NA} past a

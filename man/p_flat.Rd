@@ -7,14 +7,22 @@ share of the stored draws in which every basis coefficient that can make the
 curve rise there is exactly zero. Vectorised over intervals.
 }
 \usage{
-p_flat(fit, a, b)
+p_flat(fit, a, b, term = NULL)
 }
 \arguments{
   \item{fit}{a \code{"monofit"} fit.}
   \item{a, b}{the ends of the intervals, \code{a < b}, on the scale of the
     variable the formula names (as \code{predict()} reads \code{newdata}:
     values of \code{conc} for \code{y ~ log(conc)}). One of them may be a
-    single number, used for every interval.}
+    single number, used for every interval. For a fit of
+    \code{\link{mono}()} terms, on the scale of the term's variable, as
+    \code{summary(at = )} reads it.}
+  \item{term}{for a fit of \code{mono()} terms (also any fit with a
+    \code{family}, covariates or weights), the term asked about, as
+    \code{"mono(x)"} or by its variable \code{"x"}; \code{NULL} when the
+    fit has one term. The probability is then that the term's own curve is
+    flat over the interval, whatever the other terms do (for a convex or
+    concave term, that it is straight there).}
 }
 \details{
 This is the question \dQuote{is the curve flat over this stretch?}, which
@@ -42,4 +50,8 @@ with a warning, and \code{NA} when no part is inside.
 fit <- monofit(uptake ~ conc, data = subset(uptake, type == "Quebec"),
                iter = 1000, seed = 1, progress = FALSE)
 p_flat(fit, a = c(95, 500), b = c(250, 1000))
+adj <- monofit(uptake ~ mono(conc) + treatment,
+               data = subset(uptake, type == "Quebec"), iter = 1000, seed = 1,
+               progress = FALSE)
+p_flat(adj, a = 500, b = 1000)
 }

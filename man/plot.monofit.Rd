@@ -25,7 +25,9 @@ together, with posterior probability at least \code{flat_level}.
     or \code{FALSE} for none.}
   \item{xlab, ylab, main}{labels.}
   \item{...}{\code{pch}, \code{col}, \code{bg} and \code{cex} style the data
-    points (default \code{pch = 16, cex = 0.7}); anything else goes to
+    points (default \code{pch = 16, cex = 0.7}, black, made translucent
+    beyond a thousand points so that they do not bury the curve and its
+    band: opacity \eqn{\sqrt{1000/n}}{sqrt(1000/n)}); anything else goes to
     \code{\link[graphics]{plot}} (\code{xlim}, \code{ylim}, \code{log}, ...).}
 }
 \details{
@@ -44,7 +46,8 @@ posterior supports at once; the legend gives that joint probability.
 between change points (\code{from}, \code{to}, \code{p_flat}); and
 \code{shaded}, the stretches shaded (\code{from}, \code{to}, and
 \code{p_joint}, the probability that the curve is flat over all of them);
-and \code{legend}, where the legend went (\code{FALSE} for none).}
+\code{legend}, where the legend went (\code{FALSE} for none); and
+\code{points}, the style the data points were drawn in.}
 \seealso{\code{\link{monofit}}, \code{\link{p_flat}},
   \code{\link{summary.monofit}}}
 \examples{

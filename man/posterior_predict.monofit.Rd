@@ -31,8 +31,8 @@ log-likelihood. The methods are registered when \pkg{rstantools} is loaded
 }
 \arguments{
   \item{object}{a \code{"monofit"} fit.}
-  \item{transform}{\code{TRUE}: the linear predictor through the inverse
-    link, that is \code{posterior_epred}.}
+  \item{transform}{\code{TRUE}: the linear predictor through the family's
+    inverse link, that is \code{posterior_epred}.}
   \item{newdata}{\code{NULL} for the fit's own observations, or new ones as
     \code{\link{predict.monofit}} takes them. \code{log_lik} needs the
     response in \code{newdata}.}
@@ -48,15 +48,30 @@ log-likelihood. The methods are registered when \pkg{rstantools} is loaded
   \item{...}{unused.}
 }
 \details{
-The model is Gaussian with the identity link, so \code{posterior_linpred},
-\code{posterior_epred} and \code{posterior_linpred(transform = TRUE)} agree:
-each row is the curve \eqn{\alpha_s + f_s(x)} of draw \eqn{s}. A row of
-\code{posterior_predict} adds \eqn{\sigma_s} times standard normal noise
-to it, and \code{log_lik} is the normal log-density of \code{y} under draw
-\eqn{s}. \code{predictive_interval} takes quantiles of
-\code{posterior_predict}'s draws; \code{predict(interval = "prediction")}
-gives the same limits exactly, without simulation. A point whose \code{x} is
-missing gives a column of \code{NA}.
+Each row \eqn{s} of \code{posterior_linpred} is the linear predictor of
+draw \eqn{s} at the observations: \eqn{\alpha_s} plus every term (the
+curve \eqn{f_s(x)}, or each \code{\link{mono}()} term's curve and the
+covariates' coefficients times their values) plus any offset.
+\code{posterior_epred} maps it through the family's inverse link, so it is
+the expected response: the curve itself for \code{gaussian()} and
+\code{student()}, a probability for \code{binomial()}, a mean count for
+\code{negbin()}. A row of \code{posterior_predict} draws one new observation
+from the family given that expectation (and \eqn{\sigma_s}, and
+\eqn{\nu_s} for a sampled Student-t \code{df}), on the scale of the fit's
+response: a binomial response is the proportion of successes, as
+\code{glm} keeps it, so its new observations are successes out of the
+observation's trials (the fit's own, those of a \code{cbind()} response in
+\code{newdata}, else one) divided by those trials. The fit's own
+observations keep their prior weights, which divide the variance of a
+Gaussian or Student-t observation; observations in \code{newdata} have
+weight 1. \code{log_lik} is the family's log-density of the observed
+response under draw \eqn{s}, with the same weights and trials; an
+observation that the fit left out (a missing value, a zero weight) has no
+column. \code{predictive_interval} takes quantiles of
+\code{posterior_predict}'s draws; for a Gaussian fit,
+\code{predict(interval = "prediction")} gives the same limits for
+observations of weight 1 exactly, without simulation. A point whose
+predictor is missing gives a column of \code{NA}.
 }
 \value{A matrix, draws by observations; for \code{predictive_interval},
 observations by the two limits, with columns named by their percentages.}

@@ -29,14 +29,22 @@ is loaded.
   \item{seed}{as in \code{\link{posterior_predict.monofit}}.}
   \item{at}{\code{NULL}, or values of the predictor (on the scale of the
     variable the formula names, as in \code{\link{summary.monofit}}) at
-    which the curve's draws are added as variables named \code{"f(at)"}.}
+    which the curve's draws are added as variables named \code{"f(at)"}.
+    For a fit of \code{mono()} terms, \code{at} is as in
+    \code{\link{summary.monofit_model}} (numbers with one term, else a list
+    naming terms) and each term's partial effect there is added as
+    \code{"f_var(at)"}, named by the term's variable.}
   \item{...}{for \code{pp_check}, further arguments of the \code{ppc_}
     function (such as \code{stat} or \code{group}); unused by
     \code{as.array}.}
 }
 \details{
-The predictor is handed to the plots that take one (\code{x} of
+The predictor (for a fit of \code{\link{mono}()} terms, the variable of its
+only term; with several terms, none, and the plots number the
+observations) is handed to the plots that take one (\code{x} of
 \code{"intervals"}, \code{"ribbon"} and others) unless given in \code{...};
+the observed response and the new observations are on the scale of the
+fit's response (a binomial fit's proportions);
 the leave-one-out plots get the PSIS weights of \code{\link{loo.monofit}}.
 The variables of \code{as.array} are named as \code{posterior::as_draws()}
 names them (\code{alpha}, \code{sigma}, \code{b1}, ..., \code{slab_var},

@@ -82,9 +82,12 @@ step is zero: whether the curve jumps somewhere in that stretch. On the
 I-spline basis the stretches run between knots; on the Bernstein basis there
 is one, the whole range. The stretches come from the basis, not from the gaps
 between data points, because where the basis puts no change point the curve
-is flat by construction and the data say nothing about it. Whether the curve
-is flat over a stretch of your choosing, several of these together, is
-\code{\link{p_flat}}.
+is flat by construction and the data say nothing about it. Each row is a
+probability on its own: stretches that are each likely flat need not be
+flat together (a straight line with noise has most rows above 0.5 and a
+probability near 0 of being flat over its range). Whether the curve is flat
+over a stretch of your choosing, several of these together, is
+\code{\link{p_flat}}; the printout says so under the table.
 
 When most of the posterior (more than half) is on a constant curve,
 \code{print} and \code{summary} say so; when, in addition, the data's rank

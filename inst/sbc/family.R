@@ -13,9 +13,12 @@ sbc_family_prior <- list(intercept_mean = 0, intercept_var = 1,
 
 # family: list(name = , ...) as model$family takes it; for binomial, trials
 # per observation; for student, df and sample_df, df_prior; and optionally
-# moves, the engine's model$moves (extra moves merged over it).
+# prior, the family's own in place of `prior`, and moves, the engine's
+# model$moves (the argument `moves` merged over it).
 sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
                                  L = 99, thin = 10, moves = NULL) {
+  if (!is.null(family$prior)) prior <- family$prior
+  family$prior <- NULL
   moves <- utils::modifyList(as.list(family$moves), as.list(moves))
   family$moves <- NULL
   X <- design$X
@@ -73,7 +76,12 @@ sbc_families <- list(
   "student, df = 4" = list(name = "student", df = 4),
   probit = list(name = "probit", trials = rep(c(1, 4), 10)),
   logit = list(name = "logit", trials = rep(c(1, 4), 10)),
-  negbin = list(name = "negbin", size = 1),
+  # A Polya-Gamma draw for a count y costs y + size PG(1) draws, and under
+  # the slab of sbc_family_prior a replication in 10^5 has counts of 10^8;
+  # a lighter-tailed slab keeps them below about 10^5.
+  negbin = list(name = "negbin", size = 1,
+                prior = utils::modifyList(sbc_family_prior,
+                                          list(slab_shape = 6, slab_rate = 3))),
   # the marginal move at every sweep, on trials many enough that the latent
   # variables pin eta far more tightly than the data do near 0 and 1
   "logit, marginal move" = list(name = "logit", trials = rep(c(5, 40), 10),

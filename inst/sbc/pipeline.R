@@ -1,5 +1,5 @@
 # Simulation-based calibration of the general model through monofit()'s own
-# pipeline (shared by test-model-sbc.R and scripts/sbc). A replication draws
+# pipeline (shared by test-pipeline-sbc.R, scripts/sbc and scripts/sbc-broken). A replication draws
 # every parameter from the prior, simulates y, and fits it with monofit_fit()
 # on the data's own scale (standardise = FALSE, so the prior is the one the
 # parameters came from), one chain started at the true values; the ranks of
@@ -14,8 +14,9 @@ sbc_pipeline_prior <- list(intercept_mean = 0, intercept_var = 1,
 
 # The fixed data of a design: "additive" is two mono() terms of opposite
 # direction, a numeric covariate and a three-level factor, with weights;
-# "convex" one convex term.
-sbc_pipeline_design <- function(kind = c("additive", "convex"), n = 30) {
+# "convex" one convex term; "concave" a decreasing concave term beside the
+# covariate, with the weights.
+sbc_pipeline_design <- function(kind = c("additive", "convex", "concave"), n = 30) {
   kind <- match.arg(kind)
   x1 <- (seq_len(n) - 0.5) / n
   data <- data.frame(x1 = x1, x2 = x1[c(seq(1, n, 2), seq(2, n, 2))],
@@ -24,8 +25,9 @@ sbc_pipeline_design <- function(kind = c("additive", "convex"), n = 30) {
   formula <- switch(kind,
     additive = y ~ mono(x1, basis = "bernstein", M = 4) +
       mono(x2, direction = "decreasing", basis = "bernstein", M = 3) + z + f,
-    convex = y ~ mono(x1, shape = "convex", M = 5))
-  weights <- if (kind == "additive") data$w
+    convex = y ~ mono(x1, shape = "convex", M = 5),
+    concave = y ~ mono(x1, "decreasing", shape = "concave", M = 5) + z)
+  weights <- if (kind != "convex") data$w
   # a fit of one sweep gives the columns, their centring and signs
   probe <- sbc_pipeline_fit(formula, data, weights, iter = 1, burnin = 0,
                          seed = 1)
@@ -103,6 +105,24 @@ sbc_pipeline_run <- function(R, seed, design, ...) {
   set.seed(seed)
   t(vapply(seq_len(R), function(r) sbc_pipeline_replicate(design, ...),
            numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
+}
+
+# The same on `cores` processes: replications in chunks of 250, chunk i on
+# the i-th L'Ecuyer-CMRG stream of `seed`, so the ranks do not depend on the
+# number of cores.
+sbc_pipeline_parallel <- function(R, seed, design, cores, ...) {
+  chunks <- split(seq_len(R), ceiling(seq_len(R) / 250))
+  RNGkind("L'Ecuyer-CMRG")
+  set.seed(seed)
+  streams <- list(.Random.seed)
+  for (i in seq_along(chunks)[-1])
+    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
+  parts <- parallel::mclapply(seq_along(chunks), function(i) {
+    assign(".Random.seed", streams[[i]], envir = globalenv())
+    t(vapply(chunks[[i]], function(r) sbc_pipeline_replicate(design, ...),
+             numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
+  }, mc.cores = cores)
+  do.call(rbind, parts)
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a

@@ -12,11 +12,33 @@
  *  so each evaluation costs O(1). RNG use: Rf_rexp(1) for the slice level,
  *  Rf_runif(0, 1) for the initial interval, Rf_runif(0, 1) for the split of
  *  the steps, then one Rf_runif(0, 1) per shrinkage proposal.
+ *
+ *  Deliberately wrong variants. Built with -DMONOFIT_BROKEN_FAMILY (only
+ *  scripts/sbc-families --broken does so, into a library of its own), the
+ *  step reads the environment variable MONOFIT_BROKEN and, when it names
+ *  one of these, makes that one mistake, so that the calibration check can
+ *  be shown to see it:
+ *    student_rate  the precision's rate (df + r^2) / 2, sigma^2 left out
+ *    df_jacobian   the density of log df without the Jacobian df
+ *    probit_side   each latent value truncated on the wrong side of 0
+ *    pg_shape      PG(b + 1, eta) in place of PG(b, eta) (logit, negbin)
+ *  Any other build has none of this code.
  */
 #include "sampler/family.h"
 
 #include "host/host.h"
 #include "variates/variates.h"
+
+#ifdef MONOFIT_BROKEN_FAMILY
+#include <cstdlib>
+#include <cstring>
+static bool broken(const char *what) {
+  const char *b = getenv("MONOFIT_BROKEN");
+  return b && strcmp(b, what) == 0;
+}
+#else
+static inline bool broken(const char *) { return false; }
+#endif
 
 bool family_fixes_noise(const FamilyData &f) {
   return f.kind == FAMILY_PROBIT || f.kind == FAMILY_LOGIT ||
@@ -46,6 +68,7 @@ static double log_df_density(double theta, int n, double s, double a,
 }
 
 static double slice_df(double df, int n, double s, double a, double b) {
+  if (broken("df_jacobian")) a = a - 1;
   const double w = 1;
   const int m = 32;
   const double t0 = log(df);
@@ -78,12 +101,13 @@ void family_step(FamilyData &f, const double *eta, double sigma2, double *z,
   switch (f.kind) {
     case FAMILY_STUDENT: {
       const double nu = f.df;
+      const double s2 = broken("student_rate") ? 1 : sigma2;
       double s = 0;
       for (int i = 0; i < n; i++) {
         const double pw = weight_of(f, i);
         const double r = f.y[i] - (eta[i] + offset_of(f, i));
         const double lam =
-            Rf_rgamma(0.5 * (nu + 1), 1 / (0.5 * (nu + pw * r * r / sigma2)));
+            Rf_rgamma(0.5 * (nu + 1), 1 / (0.5 * (nu + pw * r * r / s2)));
         f.latent[i] = lam;
         z[i] = f.y[i] - offset_of(f, i);
         w[i] = pw * lam;
@@ -92,33 +116,41 @@ void family_step(FamilyData &f, const double *eta, double sigma2, double *z,
       if (f.sample_df) f.df = slice_df(nu, n, s, f.df_a, f.df_b);
       break;
     }
-    case FAMILY_PROBIT:
+    case FAMILY_PROBIT: {
+      const bool wrong_side = broken("probit_side");
+      const double up_lo = wrong_side ? R_NegInf : 0,
+                   up_hi = wrong_side ? 0 : R_PosInf;
       for (int i = 0; i < n; i++) {
         const double e = eta[i] + offset_of(f, i);
         const int ni = static_cast<int>(trials_of(f, i));
         const int yi = static_cast<int>(f.y[i]);
         double sum = 0;
-        for (int j = 0; j < yi; j++) sum = sum + rtnorm(e, 1, 0, R_PosInf);
-        for (int j = yi; j < ni; j++) sum = sum + rtnorm(e, 1, R_NegInf, 0);
+        for (int j = 0; j < yi; j++) sum = sum + rtnorm(e, 1, up_lo, up_hi);
+        for (int j = yi; j < ni; j++)
+          sum = sum + (wrong_side ? rtnorm(e, 1, 0, R_PosInf)
+                                  : rtnorm(e, 1, R_NegInf, 0));
         f.latent[i] = sum / ni;
         z[i] = f.latent[i] - offset_of(f, i);
         w[i] = ni;
       }
       break;
+    }
     case FAMILY_LOGIT:
-    case FAMILY_NEGBIN:
+    case FAMILY_NEGBIN: {
+      const int extra = broken("pg_shape") ? 1 : 0;
       for (int i = 0; i < n; i++) {
         const double e = eta[i] + offset_of(f, i);
         const double yi = f.y[i];
         /* b_i and kappa_i of exp(eta)^a / (1 + exp(eta))^b, kappa = a - b/2 */
         const double b = f.kind == FAMILY_LOGIT ? trials_of(f, i) : yi + f.size;
         const double kappa = yi - 0.5 * b;
-        const double om = rpg(static_cast<int>(b), e);
+        const double om = rpg(static_cast<int>(b) + extra, e);
         f.latent[i] = om;
         z[i] = kappa / om - offset_of(f, i);
         w[i] = om;
       }
       break;
+    }
     default:
       for (int i = 0; i < n; i++) {
         z[i] = f.y[i] - offset_of(f, i);

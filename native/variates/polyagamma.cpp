@@ -38,11 +38,32 @@
  *    x <= t, z >= 1/t: per trial Rf_rnorm(0, 1), Rf_runif(0, 1) until the
  *             draw falls below t
  *    Rf_runif(0, 1)   V, for the series test
- *  PG(b, c) makes b such draws one after another. c = +-Inf gives 0 and a
- *  NaN c gives NaN, with no draw.
+ *  PG(b, c) makes b such draws one after another (the mixture weight is
+ *  computed once for all b), so its cost grows in proportion to b: a
+ *  negative binomial count y costs y + r of them each sweep. c = +-Inf
+ *  gives 0 and a NaN c gives NaN, with no draw.
+ *
+ *  The series method itself is Devroye's (1986, Non-Uniform Random Variate
+ *  Generation, Springer, section IV.5).
  */
 #include "host/host.h"
 #include "variates/variates.h"
+
+#ifdef MONOFIT_BROKEN_FAMILY
+/* A deliberately wrong variant, built only into the library of
+ * scripts/sbc-families --broken (see sampler/family.cpp): with
+ * MONOFIT_BROKEN=pg_tail the right part's exponential proposal has rate
+ * pi^2/8 + z^2 in place of pi^2/8 + z^2/2, while the series test still
+ * assumes the right one. */
+#include <cstdlib>
+#include <cstring>
+static bool broken_tail() {
+  const char *b = getenv("MONOFIT_BROKEN");
+  return b && strcmp(b, "pg_tail") == 0;
+}
+#else
+static inline bool broken_tail() { return false; }
+#endif
 
 static const double trunc_t = 0.64;
 
@@ -98,11 +119,10 @@ static double right_weight(double z) {
   return 1 / (1 + exp(log_q - log_p));
 }
 
-/* J*(1, z), z >= 0 and finite. */
-static double rjstar1(double z) {
+/* J*(1, z), z >= 0 and finite; p_right = right_weight(z) and K = pi^2/8 +
+ * z^2/2, which rpg computes once for its b draws. */
+static double rjstar1(double z, double p_right, double K) {
   const double t = trunc_t;
-  const double K = M_PI * M_PI / 8 + 0.5 * z * z;
-  const double p_right = right_weight(z);
   for (;;) {
     double x;
     if (Rf_runif(0, 1) < p_right)
@@ -130,8 +150,10 @@ extern "C" double rpg(int b, double c) {
   if (ISNAN(c)) return c;
   const double z = 0.5 * fabs(c);
   if (!R_finite(z)) return 0.0;
+  const double p_right = right_weight(z);
+  const double K = M_PI * M_PI / 8 + (broken_tail() ? 1 : 0.5) * z * z;
   double sum = 0;
-  for (int k = 0; k < b; k++) sum = sum + 0.25 * rjstar1(z);
+  for (int k = 0; k < b; k++) sum = sum + 0.25 * rjstar1(z, p_right, K);
   return sum;
 }
 

@@ -240,6 +240,9 @@ test_that("forked workers exit within seconds when the R that started them is ki
 })
 
 test_that("a cluster node that dies fails its chain alone, and what it leaves behind is never taken for a later fit's", {
+  # R CMD check --as-cran allows two processes at a time; this needs three.
+  limit <- tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_"))
+  skip_if(nzchar(limit) && limit != "false", "the check limits the test to 2 cores")
   cl <- without_r_libs(parallel::makePSOCKcluster(3L))
   withr::defer({
     try(parallel::stopCluster(cl[2:3]), silent = TRUE)

@@ -29,6 +29,7 @@ test_that("the call is monofit(...), which print() shows and update() and eval()
   expect_identical(deparse(fits$piped$call[1:3]), "monofit(formula = y ~ x, data = d)")
   expect_error(monofit(d), "^formula: a data frame comes first only with a formula")
   expect_error(monofit(d, "y ~ x"), "^formula: ")
+  expect_error(d |> monofit(y ~ x, data = d), "^data: is the data frame that comes first")
 })
 
 test_that("choices may be abbreviated as with match.arg", {

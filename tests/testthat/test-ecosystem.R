@@ -304,6 +304,8 @@ test_that("bad arguments to the methods name the argument", {
     list(quote(generics::tidy(fit, conf.level = 1)), "^conf.level: "),
     list(quote(generics::tidy(fit, conf.int = "yes")), "^conf.int: "),
     list(quote(generics::augment(fit, interval = "none")), "^interval: "),
+    list(quote(generics::augment(fit, type.predict = "probability")), "^type.predict: "),
+    list(quote(generics::augment(fit, interval = "prediction", seed = NA)), "^seed: "),
     list(quote(as.array(fit, at = NA)), "^at: "),
     list(quote(ggplot2::autoplot(fit, flat_level = 0)), "^flat_level: "),
     list(quote(ggplot2::autoplot(fit, level = 1)), "^level: "),
@@ -323,4 +325,140 @@ test_that("loading monofit loads none of the packages its methods extend", {
                  stdout = TRUE,
                  env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
   expect_identical(out, paste(rep("FALSE", length(pkgs)), collapse = " "))
+})
+
+# Every family and a model of mono() terms, a covariate and prior weights:
+# the methods against each family's own density, mean and variance,
+# computed here from the stored draws.
+fam_eco <- local({
+  set.seed(21)
+  n <- 60
+  d <- data.frame(x = sort(runif(n)), z = rnorm(n),
+                  w = rep(c(0.5, 1, 2), 20), m = rep(c(1, 4, 9), 20))
+  d$y <- pmin(2 * d$x, 1) + 0.5 * d$z + rnorm(n, sd = 0.3 / sqrt(d$w))
+  d$t <- 2 * d$x + 0.3 * rt(n, 4)
+  d$s <- rbinom(n, d$m, pnorm(-1 + 2 * d$x))
+  d$b <- rbinom(n, 1, plogis(-1 + 3 * d$x))
+  d$count <- rnbinom(n, size = 4, mu = exp(0.5 + d$x))
+  d$x[7] <- NA  # dropped by na.omit: the methods see 59 observations
+  fit <- function(f, family, ...)
+    monofit(f, data = d, family = family, iter = 1000, seed = 2,
+            progress = FALSE, ...)
+  list(d = d[-7, ], cases = list(
+    list("gaussian, mono() + z, weights", monofit(y ~ mono(x) + z, data = d, weights = w, iter = 1000, seed = 2,
+                 progress = FALSE),
+         y = function(d) d$y,
+         dens = function(y, eta, f) dnorm(y, eta, f$draws$sigma / sqrt(fam_eco_by_row(fam_eco_w(), eta)), log = TRUE),
+         var = function(mu, f) f$draws$sigma^2 / fam_eco_by_row(fam_eco_w(), mu)),
+    list("student, df = 5", fit(t ~ x, student(df = 5)),
+         y = function(d) d$t,
+         dens = function(y, eta, f) dt((y - eta) / f$draws$sigma, 5, log = TRUE) - log(f$draws$sigma),
+         var = function(mu, f) matrix(f$draws$sigma^2 * 5 / 3, nrow(mu), ncol(mu))),
+    list("binomial probit, trials", fit(cbind(s, m - s) ~ x, binomial("probit")),
+         y = function(d) d$s / d$m,
+         dens = function(y, eta, f) {
+           m <- fam_eco_by_row(fam_eco_m(), eta)
+           dbinom(round(y * m), m, pnorm(eta), log = TRUE)
+         },
+         var = function(mu, f) mu * (1 - mu) / fam_eco_by_row(fam_eco_m(), mu)),
+    list("binomial logit, mono() + z", fit(b ~ mono(x) + z, binomial("logit")),
+         y = function(d) d$b,
+         dens = function(y, eta, f) dbinom(y, 1, plogis(eta), log = TRUE),
+         var = function(mu, f) mu * (1 - mu)),
+    list("negbin, mono() + z", fit(count ~ mono(x) + z, negbin(4)),
+         y = function(d) d$count,
+         dens = function(y, eta, f) dnbinom(y, size = 4, mu = exp(eta), log = TRUE),
+         var = function(mu, f) mu + mu^2 / 4)))
+})
+fam_eco_w <- function() fam_eco$d$w
+fam_eco_m <- function() fam_eco$d$m
+# a value per observation, repeated down the draws
+fam_eco_by_row <- function(v, like) matrix(v, nrow(like), ncol(like), byrow = TRUE)
+
+test_that("every family's draws, log_lik and augment agree with its own density, mean and variance", {
+  skip_if_not_installed("rstantools")
+  skip_if_not_installed("generics")
+  skip_if_not_installed("bayesplot")
+  skip_if_not_installed("loo")
+  d <- fam_eco$d
+  for (cs in fam_eco$cases) {
+    f <- cs[[2]]
+    label <- cs[[1]]
+    dr <- f$draws
+    S <- length(dr$alpha)
+    y <- cs$y(d)
+    # the linear predictor from the draws and the design; the mean through
+    # the family's inverse link
+    eta <- dr$alpha + dr$coef %*% t(f$design)
+    expect_equal(rstantools::posterior_linpred(f), eta, ignore_attr = TRUE,
+                 tolerance = 1e-12, label = label)
+    mu <- rstantools::posterior_epred(f)
+    expect_equal(mu, monofit:::fit_family(f)$linkinv(eta), ignore_attr = TRUE, label = label)
+    ll <- rstantools::log_lik(f)
+    yy <- matrix(y, S, length(y), byrow = TRUE)
+    expect_equal(ll, cs$dens(yy, eta, f), ignore_attr = TRUE, tolerance = 1e-10,
+                 label = label)
+    # new observations: on the scale of y, with mean E(mu) and variance
+    # var(mu) + E(the family's variance given mu), each within Monte Carlo error
+    yrep <- rstantools::posterior_predict(f, seed = 1)
+    expect_identical(dim(yrep), dim(mu), label = label)
+    z <- (colMeans(yrep) - colMeans(mu)) / (apply(yrep, 2, sd) / sqrt(S))
+    expect_lt(max(abs(z)), 4.5, label = label)
+    v <- apply(mu, 2, var) + colMeans(cs$var(mu, f))
+    ratio <- apply(yrep, 2, var) / v
+    expect_true(all(ratio > 0.75 & ratio < 1.3), label = label)
+    pooled <- sum(colSums((yrep - mu)^2)) / sum(cs$var(mu, f))
+    expect_lt(abs(pooled - 1), 0.05, label = label)
+    # augment: the posterior mean of the expected response, its residual,
+    # and credible limits on the scale asked for
+    au <- generics::augment(f)
+    expect_equal(au$.fitted, colMeans(mu), label = label)
+    expect_equal(au$.resid, y - colMeans(mu), label = label)
+    lk <- generics::augment(f, type.predict = "link", conf.level = 0.8)
+    expect_equal(lk$.fitted, colMeans(eta), label = label)
+    expect_equal(lk$.lower, unname(apply(eta, 2, quantile, 0.1)), label = label)
+    pr <- generics::augment(f, interval = "prediction", conf.level = 0.8, seed = 3)
+    cover <- mean(y >= pr$.lower & y <= pr$.upper)
+    expect_true(cover > 0.6 && cover <= 1, label = label)
+    # the partial effect of the mono() term at chosen points, for bayesplot
+    a <- as.array(f, at = c(0.25, 0.75))
+    expect_identical(tail(dimnames(a)[[3]], 2), c("f_x(0.25)", "f_x(0.75)"))
+    expect_equal(mean(a[, , "f_x(0.75)"]),
+                 suppressWarnings(summary(f, at = 0.75))$terms[[1]]$curve[, "mean"],
+                 ignore_attr = TRUE, label = label)
+    # its rise between the points is the linear predictor's, the rest held
+    nd <- data.frame(x = c(0.25, 0.75), z = 0.3, w = 1, m = 1)
+    rise <- rstantools::posterior_linpred(f, newdata = nd) %*% c(-1, 1)
+    expect_equal(as.vector(a[, , "f_x(0.75)"] - a[, , "f_x(0.25)"]),
+                 drop(rise), tolerance = 1e-10, label = label)
+    # tidy() and glance() are summary()'s figures
+    sm <- suppressWarnings(summary(f, at = c(0.25, 0.75), level = 0.9))
+    td <- suppressWarnings(generics::tidy(f, effects = c("fixed", "curve"),
+                                          at = c(0.25, 0.75), conf.level = 0.9))
+    m <- rbind(sm$parameters, sm$terms[[1]]$curve)
+    expect_identical(td$term, c(rownames(sm$parameters), rep(names(sm$terms), 2)),
+                     label = label)
+    expect_equal(as.matrix(td[, c("estimate", "std.error", "conf.low", "conf.high", "rhat")]),
+                 m[, c("mean", "sd", "lower", "upper", "rhat")], ignore_attr = TRUE,
+                 label = label)
+    gl <- suppressWarnings(generics::glance(f))
+    expect_equal(gl$nobs, 59, label = label)
+    expect_identical(is.na(gl$sigma), is.null(f$draws$sigma), label = label)
+    expect_equal(gl$elpd_loo, suppressWarnings(
+      loo::loo(f))$estimates["elpd_loo", "Estimate"], label = label)
+    # the plots that take a predictor get the term's variable
+    p <- bayesplot::pp_check(f, type = "intervals", seed = 1)
+    expect_equal(sort(unique(p$data$x)), sort(unique(d$x)), label = label)
+  }
+  # a binomial new observation has the trials of a cbind() response in
+  # newdata, or one trial
+  f <- fam_eco$cases[[3]][[2]]
+  nd <- data.frame(x = c(0.2, 0.8), s = c(0, 9), m = c(3, 9))
+  r <- rstantools::posterior_predict(f, newdata = nd, seed = 1)
+  expect_true(all(abs(r[, 1] * 3 - round(r[, 1] * 3)) < 1e-9))
+  expect_gt(length(unique(r[, 2])), 3)
+  r1 <- rstantools::posterior_predict(f, newdata = nd["x"], seed = 1)
+  expect_true(all(r1 %in% c(0, 1)))
+  expect_error(generics::augment(f, interval = "prediction", type.predict = "link"),
+               "^type.predict: prediction intervals are of new observations")
 })

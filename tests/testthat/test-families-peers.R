@@ -4,9 +4,12 @@
 # monotone truth the posterior mean curve scores at least as well on held-out
 # data as isotonic regression of the outcomes.
 
-source(test_path("..", "..", "bench", "families_common.R"))
+# bench/ stays out of the source tarball, so R CMD check runs without it.
+common <- test_path("..", "..", "bench", "families_common.R")
+if (file.exists(common)) source(common)
 
 test_that("Student-t and negative binomial posterior means agree with JAGS", {
+  skip_if_not(file.exists(common), "bench/ is not beside the tests")
   skip_if_not_installed("rjags")
   skip_if_not_installed("posterior")
   for (name in c("student", "negbin")) {
@@ -21,6 +24,7 @@ test_that("Student-t and negative binomial posterior means agree with JAGS", {
 })
 
 test_that("binary data: the held-out log score is at least that of isotonic regression", {
+  skip_if_not(file.exists(common), "bench/ is not beside the tests")
   for (seed in 1:2) {
     s <- heldout_log_scores(seed, iter = 1000)
     expect_gte(s[["monofit"]], s[["pava"]], label = sprintf("truth %d", seed))

@@ -28,20 +28,21 @@ test_that("responses outside a family's support, and unsupported families, are e
   d$s_half <- replace(d$s, 1, 0.5)
   d$p_odd <- replace(d$prop, 2, 0.4)  # 0.4 of 3 trials is no whole number
   cases <- list(
-    list(b2 ~ x, binomial(), "^y: a binomial response without weights must be 0 or 1, not 2"),
-    list(neg ~ x, negbin(3), "^y: 1 negative count"),
-    list(half ~ x, negbin(3), "^y: counts must be whole numbers"),
-    list(cbind(s_half, f) ~ x, binomial(), "^y: successes and failures must be whole"),
-    list(p_odd ~ x, binomial(), "^y, weights: the successes y \\* weights", weights = d$trials),
+    list(b2 ~ x, binomial(), "^formula: the response b2 of the binomial family without weights must be 0 or 1, not 2"),
+    list(neg ~ x, negbin(3), "^formula: the response neg must be counts 0, 1, 2, \\.\\.\\. for the negbin family; 1 value\\(s\\) are negative, the first -1"),
+    list(half ~ x, negbin(3), "^formula: the response half must be counts 0, 1, 2, \\.\\.\\. for the negbin family, not 0.5"),
+    list(cbind(s_half, f) ~ x, binomial(), "^formula: the response cbind\\(s_half, f\\) must hold whole numbers >= 0 of successes and failures, not 0.5"),
+    list(p_odd ~ x, binomial(), "^formula: the response p_odd times weights \\(the successes\\) must be whole numbers, not 1.2", weights = d$trials),
     list(prop ~ x, binomial(), "^weights: with proportions, weights are the trials", weights = d$trials / 2),
-    list(cbind(s, f) ~ x, gaussian(), "^formula: the response must be a numeric vector \\(a two-column"),
+    list(cbind(s, f) ~ x, gaussian(), "^formula: the response cbind\\(s, f\\) must be a numeric vector \\(a two-column"),
     list(count ~ x, poisson(), "^family: poisson is not supported; fit counts with negbin"),
     list(t ~ x, Gamma(), "^family: Gamma is not supported"),
     list(b ~ x, binomial(link = "cloglog"), "^family: the binomial family takes the \"probit\" or \"logit\" link"),
     list(b ~ x, "negbin", "^family: negbin needs its size"),
     list(b ~ x, 3, "^family: must be one of gaussian\\(\\)"),
     list(b ~ x, binomial(), "^method: the exact sampler cannot fit the binomial family", method = "exact"),
-    list(t ~ x, student(), "^method: the exact sampler cannot fit the student family", method = "exact"))
+    list(t ~ x, student(), "^method: the exact sampler cannot fit the student family", method = "exact"),
+    list(count ~ x, negbin(3), "^method: the exact sampler cannot fit the negbin family", method = "exact"))
   for (cs in cases) {
     args <- list(cs[[1]], data = d, family = cs[[2]], iter = 20, chains = 1,
                  progress = FALSE)
@@ -49,6 +50,13 @@ test_that("responses outside a family's support, and unsupported families, are e
     if (!is.null(cs$method)) args$method <- cs$method
     expect_error(do.call(monofit, args), cs[[3]], label = deparse(cs[[1]]))
   }
+  # monofit(x, y): the errors name y
+  expect_error(monofit(d$x, d$b2, family = binomial()),
+               "^y: the response of the binomial family without weights must be 0 or 1, not 2")
+  expect_error(monofit(d$x, d$neg, family = negbin(3)),
+               "^y: the response must be counts 0, 1, 2, \\.\\.\\. for the negbin family; 1 value")
+  expect_error(monofit(d$x, d$p_odd, weights = d$trials, family = binomial()),
+               "^y, weights: y times weights \\(the successes\\) must be whole numbers, not 1.2")
   expect_error(negbin(), "^size: must be a single whole number")
   expect_error(negbin(2.5), "^size: must be a single whole number")
   expect_error(student(df = -1), "^df: must be NULL \\(sampled\\) or a single positive")
@@ -199,4 +207,76 @@ test_that("Student-t latent precisions single out the outliers", {
                  progress = FALSE)
   expect_setequal(order(fit$precision)[1:4], 1:4)
   expect_true(all(fit$precision[1:4] < 0.1))
+})
+
+test_that("with every family the terms keep their exact zeros and P(flat), convex and concave shapes too", {
+  set.seed(7)
+  n <- 150
+  x <- runif(n)
+  flat <- data.frame(x = x, b = rbinom(n, 1, 0.4), count = rnbinom(n, size = 3, mu = 4),
+                     t = rt(n, 4))
+  steep <- data.frame(x = x, b = rbinom(n, 1, plogis(-4 + 8 * x)))
+  fams <- list(list(b ~ x, binomial()), list(b ~ x, binomial(link = "probit")),
+               list(count ~ x, negbin(3)), list(t ~ x, student()))
+  for (cs in fams) {
+    fit <- monofit(cs[[1]], data = flat, family = cs[[2]], iter = 600, chains = 1,
+                   progress = FALSE, seed = 4)
+    label <- fit$family$kind
+    expect_gt(mean(fit$draws$coef == 0), 0.5, label = label)
+    expect_gt(suppressWarnings(summary(fit))$terms[[1]]$p_constant, 0.1,
+              label = label)
+  }
+  fit <- monofit(b ~ x, data = steep, family = binomial(), iter = 600, chains = 1,
+                 progress = FALSE, seed = 4)
+  expect_lt(suppressWarnings(summary(fit))$terms[[1]]$p_constant, 0.01)
+  grid <- data.frame(x = seq(0.05, 0.95, 0.05))
+  for (shape in c("convex", "concave")) {
+    fit <- monofit(b ~ mono(x, shape = shape), data = steep, family = binomial(),
+                   iter = 400, chains = 1, progress = FALSE, seed = 4)
+    d2 <- diff(predict(fit, grid), differences = 2)
+    expect_true(all(if (shape == "convex") d2 >= -1e-10 else d2 <= 1e-10),
+                label = shape)
+    expect_true(all(diff(predict(fit, grid)) >= -1e-10), label = shape)
+  }
+})
+
+test_that("logLik and the pointwise log-likelihood are the family's own, at the posterior mean and per draw", {
+  d <- fam_data
+  cases <- list(
+    list(cbind(s, f) ~ x, binomial(),
+         function(eta, fit) dbinom(d$s, d$trials, plogis(eta), log = TRUE)),
+    list(count ~ x, negbin(3),
+         function(eta, fit) dnbinom(d$count, size = 3, mu = exp(eta), log = TRUE)),
+    list(t ~ x, student(df = 3),
+         function(eta, fit) {
+           s <- sqrt(mean(fit$draws$sigma^2))
+           dt((d$t - eta) / s, 3, log = TRUE) - log(s)
+         }))
+  for (cs in cases) {
+    fit <- fam_fit(cs[[1]], cs[[2]])
+    label <- fit$family$kind
+    expect_equal(as.numeric(logLik(fit)),
+                 sum(cs[[3]](fit$linear.predictors, fit)), tolerance = 1e-10,
+                 label = label)
+    ll <- monofit:::log_lik_draws(fit)  # what log_lik() and loo() use
+    expect_equal(dim(ll), c(length(fit$draws$alpha), nrow(d)), label = label)
+    expect_equal(rowSums(ll), -fit$draws$deviance / 2, tolerance = 1e-9,
+                 label = label)
+  }
+})
+
+test_that("an offset joins the linear predictor of a count family: exposure", {
+  set.seed(3)
+  n <- 200
+  d <- data.frame(x = runif(n), expo = sample(c(1, 10, 100), n, TRUE))
+  d$y <- rnbinom(n, size = 4, mu = d$expo * exp(-1 + 1.5 * d$x))
+  fit <- monofit(y ~ x + offset(log(expo)), data = d, family = negbin(4),
+                 iter = 1000, chains = 1, seed = 1, progress = FALSE)
+  at <- function(e) predict(fit, data.frame(x = c(0.1, 0.9), expo = e))
+  expect_equal(at(10) - at(1), rep(log(10), 2), ignore_attr = TRUE)
+  expect_equal(predict(fit, data.frame(x = 0.5, expo = 10), type = "response"),
+               10 * predict(fit, data.frame(x = 0.5, expo = 1), type = "response"),
+               ignore_attr = TRUE)
+  # the curve on the rate scale is near the truth's
+  expect_lt(max(abs(at(1) - (-1 + 1.5 * c(0.1, 0.9)))), 0.3)
 })

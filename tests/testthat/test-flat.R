@@ -121,3 +121,37 @@ test_that("step intervals between training x cover the rise still to come", {
     expect_equal(unname(s[, c("mean", "lower", "upper")]), unname(cr[1:3, ]))
   }
 })
+
+test_that("p_flat() of a fit of mono() terms asks about one term, on its variable's scale", {
+  skip_if_not_installed("rstantools")
+  set.seed(6)
+  d <- data.frame(x = runif(80), u = runif(80), z = rnorm(80))
+  d$y <- 2 * pmax(d$x - 0.5, 0) - d$u + 0.3 * d$z + rnorm(80, sd = 0.2)
+  d$b <- rbinom(80, 1, pnorm(2 * pmax(d$x - 0.5, 0) - 0.5))
+  fits <- list(two = monofit(y ~ mono(x) + mono(u, "decreasing") + z, data = d,
+                             iter = 1000, seed = 1, progress = FALSE),
+               probit = monofit(b ~ x, data = d, family = binomial("probit"),
+                                iter = 1000, seed = 1, progress = FALSE))
+  a <- c(0.1, 0.1, 0.6)
+  b <- c(0.4, 0.9, 0.9)
+  for (nm in names(fits)) {
+    fit <- fits[[nm]]
+    p <- if (nm == "two") p_flat(fit, a, b, term = "x") else p_flat(fit, a, b)
+    # a monotone term is flat over [a, b] in a draw exactly when the linear
+    # predictor, the rest held, is the same at both ends
+    eta <- function(x) rstantools::posterior_linpred(
+      fit, newdata = data.frame(x = x, u = 0.5, z = 0))
+    same <- abs(eta(b) - eta(a)) < 1e-10
+    expect_equal(p, colMeans(same), label = nm)
+  }
+  expect_true(p[1] > 0.2 && p[3] < 0.05)
+  expect_identical(p_flat(fits$two, 0.2, 0.8, term = "mono(u)"),
+                   p_flat(fits$two, 0.2, 0.8, term = "u"))
+  expect_error(p_flat(fits$two, 0.1, 0.4),
+               "^term: the fit has 2 mono\\(\\) terms; name one of mono\\(x\\), mono\\(u\\)")
+  expect_error(p_flat(fits$two, 0.1, 0.4, term = "z"), "^term: must name one of")
+  expect_error(p_flat(fits$probit, 0.1, 0.4, term = 1), "^term: must name one of")
+  expect_warning(p_flat(fits$probit, -1, 0.4), "^a, b: 1 interval\\(s\\) reach beyond .* of x")
+  single <- monofit(y ~ x, data = d, iter = 200, seed = 1, progress = FALSE)
+  expect_error(p_flat(single, 0.1, 0.4, term = "x"), "^term: only a fit of mono\\(\\) terms")
+})

@@ -48,16 +48,20 @@ test_that("the table holds each group's curve at the chosen points, P(constant) 
     expect_equal(unlist(tab[k, 5:7], use.names = FALSE), unname(s$curve[, "mean"]),
                  info = tab$group[k])
     expect_identical(tab$p_constant[k], s$p_constant, info = tab$group[k])
-    # Classic split R-hat and effective size, as posterior computes them
-    # (its effective size adds the first autocorrelation past the cut-off,
-    # a few per cent on chains this short).
+    # The convergence figures of the group's own summary(): the largest
+    # rank-normalised R-hat and the smallest bulk or tail effective size,
+    # as posterior computes them
+    fig <- rbind(s$parameters, s$curve)
+    expect_equal(tab$rhat[k], max(fig[, "rhat"]), info = tab$group[k])
+    expect_equal(tab$ess[k], min(fig[, c("ess_bulk", "ess_tail")]), info = tab$group[k])
     d <- g[[k]]$draws
     q <- cbind(d$alpha, d$sigma, d$alpha + d$coef %*% t(monofit:::basis_matrix(g[[k]]$basis, at)))
     m <- lapply(1:5, function(j) matrix(q[, j], ncol = 2))
-    expect_equal(tab$rhat[k], max(vapply(m, posterior::rhat_basic, 1)),
-                 info = tab$group[k])
-    expect_equal(tab$ess[k], min(vapply(m, posterior::ess_basic, 1)),
-                 tolerance = 0.1, info = tab$group[k])
+    expect_equal(tab$rhat[k], max(vapply(m, posterior::rhat, 1)),
+                 tolerance = 1e-8, info = tab$group[k])
+    expect_equal(tab$ess[k], min(vapply(m, function(v)
+      min(posterior::ess_bulk(v), posterior::ess_tail(v)), 1)),
+      tolerance = 1e-8, info = tab$group[k])
   }
   # The flat group is the one whose curve is most probably constant.
   expect_identical(tab$group[which.max(tab$p_constant)], "c")
@@ -209,8 +213,13 @@ test_that("a formula that uses the session's variables and functions fits alike 
          envir = globalenv())
   withr::defer(rm("mf_k", "mf_shift", envir = globalenv()))
   form <- stats::as.formula("y ~ I(mf_shift(x) * mf_k)", env = globalenv())
-  ref <- monofit_groups(form, group_data, id, iter = 200, seed = 5, progress = FALSE)
+  expect_warning(ref <- monofit_groups(form, group_data, id, iter = 200, seed = 5,
+                                       progress = FALSE), NA)
   expect_identical(summary(ref)$status, rep("ok", 4))
+  # the default `at` is the quartiles of x, the one column the predictor uses
+  expect_identical(names(summary(ref))[5:7],
+                   sprintf("alpha+f(%s)", vapply(quantile(group_data$x, c(0.25, 0.5, 0.75)),
+                                                 format, "", digits = 4)))
   for (name in names(backends)) {
     got <- monofit_groups(form, group_data, id, iter = 200, seed = 5,
                           progress = FALSE, cores = backends[[name]])
@@ -330,6 +339,9 @@ test_that("coef(), predict() and plot() of the groups ask each group's fit", {
   expect_message(all <- plot(g), "^leaving out 1 failed group\\(s\\): z")
   expect_identical(names(all), c("a", "b", "c", "d"))
   expect_error(plot(g, which = "q"), "^which: no group \"q\"")
+  # the failed group's own entry, asked for what only a fit has
+  for (f in list(plot, predict, summary, coef, fitted, residuals))
+    expect_error(f(g[["z"]]), "^[a-z]+\\(\\): group \"z\" failed \\(x: is constant.*\\); it has no fit$")
   expect_error(plot(g, which = 9), "^which: positions must lie in 1..5")
 })
 
@@ -343,6 +355,13 @@ test_that("`at` is read on the scale of the variable the formula names", {
     expect_equal(unlist(tab[tab$group == k, c("alpha+f(1.2)", "alpha+f(1.8)")],
                         use.names = FALSE),
                  unname(predict(g[[k]], data.frame(x = at))), info = k)
+  # beyond a group's data: held at the end value, said once for all groups
+  short <- d[!(d$id == "b" & d$x > 1.5), ]
+  expect_warning(g2 <- monofit_groups(y ~ log(x), short, id, at = at, iter = 100,
+                                      chains = 2, seed = 5, progress = FALSE),
+                 "^at: some values lie outside the data of 1 of 4 groups \\(the first, b\\); the curve is held at its end value")
+  expect_equal(summary(g2)[["alpha+f(1.8)"]][2],
+               unname(predict(g2[["b"]], data.frame(x = max(short$x[short$id == "b"])))))
   # by default the quartiles of x itself
   expect_identical(grep("alpha", names(summary(monofit_groups(
     y ~ log(x), d, id, iter = 100, seed = 5, progress = FALSE))), value = TRUE),

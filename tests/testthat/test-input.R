@@ -62,6 +62,8 @@ test_that("bad input gives a clear error naming the argument", {
     list("init unknown entry", quote(monofit(x, y, init = list(sigma = 1))), "^init: unknown entries sigma"),
     list("init zero_prob above 1", quote(monofit(x, y, init = list(zero_prob = 2))), "^init: zero_prob must lie"),
     list("unknown argument", quote(monofit(x, y, iters = 10)), "^\\.\\.\\.: iters is not an argument"),
+    list("weights text", quote(monofit(y ~ x, data = d, weights = rep("a", 20))), "^weights: must be a numeric vector"),
+    list("weights too short", quote(monofit(y ~ x, data = d, weights = 1:3)), "^weights: must have one value per observation"),
     list("init from a function", quote(monofit(x, y, init = function(i) list(slab_var = -i))), "chain 1: init: slab_var must be positive")
   )
   # The free memory is known where /proc/meminfo is (Linux).

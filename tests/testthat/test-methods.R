@@ -58,6 +58,9 @@ test_that("summary reports the curve, zero probabilities and P(constant)", {
   expect_equal(unname(s$coefficients[, "p_zero"]), unname(colMeans(d$coef == 0)))
   expect_true(all(s$parameters[, "rhat"] < 1.2))
   expect_output(print(s), "P\\(f constant\\)")
+  # each point labelled with its own four digits
+  expect_identical(rownames(suppressWarnings(summary(fit, at = c(0.2509213, 0.5))$curve)),
+                   c("x = 0.2509", "x = 0.5"))
   expect_output(print(fit), "Monotone regression: y ~ x")
   # pure noise: the curve is often exactly constant; a clear trend: never
   set.seed(2)
@@ -156,10 +159,18 @@ test_that("summary() stays short for thousands of points", {
   out <- capture.output(print(suppressWarnings(summary(fit))))
   expect_lt(length(out), 70)
   expect_true(any(grepl("10 of 100 flat shown", out)))
+  # and says that its rows are not a joint answer, pointing to the one that is
+  expect_true(any(grepl("p_flat(fit, a, b) is the probability that f is flat over all of [a, b]",
+                        out, fixed = TRUE)))
   pdf(NULL)
   on.exit(dev.off())
   # plot() draws the band on its grid and the steps, not at every data x
-  expect_lte(nrow(plot(fit)$curve), 2 * 102)
+  drawn <- plot(fit)
+  expect_lte(nrow(drawn$curve), 2 * 102)
+  # and fades the points, so that they do not bury the band
+  expect_equal(grDevices::col2rgb(drawn$points$col, alpha = TRUE)[4] / 255,
+               sqrt(1000 / 3000), tolerance = 0.01)
+  expect_identical(plot(fit, col = "red")$points$col, "red")
   sp <- monofit(x, x + rnorm(3000), M = 5, iter = 30, seed = 1, progress = FALSE)
   expect_identical(nrow(plot(sp, grid = 50)$curve), 52L)
 })

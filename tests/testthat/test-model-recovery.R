@@ -80,3 +80,28 @@ test_that("with one term the engine agrees with the exact sampler", {
     }
   }
 })
+
+# The engine against an independent sampler: JAGS on the same additive model
+# (inst/sbc/jags.R), short runs; scripts/jags-model runs it at length.
+test_that("the additive model's posterior agrees with JAGS running the same model", {
+  skip_if_not_installed("rjags")
+  source(system.file("sbc", "jags.R", package = "monofit", mustWork = TRUE),
+         local = TRUE)
+  d <- recovery_sim(7, n = 60)
+  fit <- monofit(y ~ mono(x, M = 4) + mono(u, "decreasing", M = 4) + z + f,
+                 data = d, weights = w, iter = 20000, seed = 1, progress = FALSE)
+  runs <- lapply(1:2, function(i) jags_model_chain(fit, 5000, 1000, seed = i))
+  tab <- jags_model_compare(
+    jags_model_fit_array(fit),
+    jags_model_array(lapply(runs, function(m)
+      jags_model_quantities(fit, jags_model_draws(fit, m)))))
+  # a column's P(zero) near 0 or 1 is a rare event in runs this short, where
+  # the error estimate of its mean is itself unreliable
+  rare <- grepl("^P\\(zero\\)", rownames(tab)) &
+    (pmin(tab$monofit, tab$jags) < 0.05 | pmax(tab$monofit, tab$jags) > 0.95)
+  tab <- tab[!rare, ]
+  expect_gte(nrow(tab), 15)
+  for (q in rownames(tab))
+    expect_lt(abs(tab[q, "z"]), 4, label = sprintf("%s: |z| (monofit %.4g, JAGS %.4g)",
+                                                  q, tab[q, "monofit"], tab[q, "jags"]))
+})

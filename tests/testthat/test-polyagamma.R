@@ -1,7 +1,8 @@
 # The Polya-Gamma draws PG(b, c) against closed forms: the mean
 # b tanh(c/2) / (2c) (b/4 at c = 0), the variance, the Laplace transform
-# cosh(c/2)^b / cosh(sqrt(c^2/4 + t/2))^b, and the whole distribution
-# against an independent sampler (the truncated sum of gammas
+# cosh(c/2)^b / cosh(sqrt(c^2/4 + t/2))^b, the whole distribution against
+# its closed-form density (integrated to a CDF), and against an independent
+# sampler (the truncated sum of gammas
 # PG(b, c) = sum_k g_k / (2 pi^2 ((k - 1/2)^2 + c^2 / (4 pi^2)))).
 
 rpg <- function(n, b, c)
@@ -48,6 +49,38 @@ test_that("mean, variance and Laplace transform match their closed forms", {
       expect_lt(abs(mean(e) - pg_laplace(b, c, t)) / (sd(e) / sqrt(n)), 4.5,
                 label = sprintf("%s, t = %g", label, t))
     }
+  }
+})
+
+# The density of PG(b, c) (Polson, Scott and Windle 2013, section 2.1):
+#   cosh(c/2)^b exp(-c^2 x / 2) 2^(b-1) / Gamma(b)
+#     sum_{k >= 0} (-1)^k Gamma(k + b) / k! (2k + b) / sqrt(2 pi x^3)
+#     exp(-(2k + b)^2 / (8 x)),
+# and its CDF by the trapezoid rule on a fine grid up to `upper`.
+pg_density <- function(x, b, c, terms = 200) {
+  k <- 0:terms
+  lw <- (b - 1) * log(2) - lgamma(b) + lgamma(k + b) - lgamma(k + 1) +
+    log(2 * k + b)
+  s <- vapply(x, function(v) if (v <= 0) 0 else
+    sum((-1)^k * exp(lw - 0.5 * log(2 * pi * v^3) - (2 * k + b)^2 / (8 * v))), 1)
+  cosh(c / 2)^b * exp(-c^2 * x / 2) * s
+}
+pg_cdf <- function(b, c, upper) {
+  g <- seq(0, upper, length.out = 20001)
+  d <- pg_density(g, b, c)
+  cum <- c(0, cumsum((d[-1] + d[-length(d)]) / 2) * (g[2] - g[1]))
+  stats::approxfun(g, cum, yleft = 0, yright = 1)
+}
+
+test_that("the distribution matches its closed-form density", {
+  set.seed(13)
+  for (cs in list(c(1, 0), c(1, 2), c(2, 5), c(4, 1), c(1, 20))) {
+    x <- rpg(20000, cs[1], cs[2])
+    F <- pg_cdf(cs[1], cs[2], 1.5 * max(x))
+    # the density integrates to 1 over the range of the draws
+    expect_equal(F(1.5 * max(x)), 1, tolerance = 1e-5)
+    expect_gt(ks.test(x, F)$p.value, 1e-3,
+              label = sprintf("b = %d, c = %g: KS p", cs[1], cs[2]))
   }
 })
 
