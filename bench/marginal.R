@@ -13,8 +13,10 @@
 #      move does not run there, so the draws must be identical bit for bit
 #      and the time the same;
 #   5. long runs on menarche: posterior means with the move against without
-#      it, with their Monte Carlo standard errors.
-# Needs monofit installed, MASS and posterior:
+#      it, and against JAGS on the same model (no latent variables: JAGS
+#      samples the binomial likelihood itself), with their Monte Carlo
+#      standard errors.
+# Needs monofit installed, MASS, posterior and rjags:
 #   R_LIBS=$(bash scripts/install) Rscript bench/marginal.R [quick]
 here <- local({
   a <- grep("^--file=", commandArgs(FALSE), value = TRUE)
@@ -158,10 +160,45 @@ for (name in names(gauss)) {
               name, same, rate[["off"]], rate[["on"]], rate[["on"]] / rate[["off"]]))
 }
 
-## 5. long runs: the move against none ---------------------------------------------------
+## 5. long runs: the move against none, and against JAGS ------------------------
 
-cat("\nLong runs on menarche (sampler scale): posterior means with the move and without, z = difference / combined MCSE\n")
-long <- if (quick) c(off = 40000, on = 10000) else c(off = 400000, on = 100000)
+jags_binomial <- function(model, link, iter, seed) {
+  p <- model$prior
+  code <- sprintf("model {
+  for (i in 1:n) {
+    y[i] ~ dbin(%s(alpha + inprod(X[i, ], beta)), N[i])
+  }
+  alpha ~ dnorm(m0, 1 / v0)
+  for (j in 1:M) {
+    nonzero[j] ~ dbern(1 - pi0)
+    b[j] ~ dnorm(0, 1 / tau2) T(0, )
+    beta[j] <- nonzero[j] * b[j]
+  }
+  prec_slab ~ dgamma(slab_shape, slab_rate)
+  tau2 <- 1 / prec_slab
+  pi0 ~ dbeta(zp_a, zp_b)
+}", if (link == "probit") "phi" else "ilogit")
+  M <- ncol(model$X)
+  data <- list(y = model$y, N = model$family$trials, X = model$X,
+               n = length(model$y), M = M, m0 = p$intercept_mean,
+               v0 = p$intercept_var, slab_shape = p$slab_shape,
+               slab_rate = p$slab_rate, zp_a = p$zero_prob_a,
+               zp_b = p$zero_prob_b)
+  inits <- list(.RNG.name = "base::Mersenne-Twister", .RNG.seed = seed,
+                alpha = 0, b = rep(1, M), nonzero = rep(1, M))
+  jm <- rjags::jags.model(textConnection(code), data = data, inits = inits,
+                          n.chains = 1, quiet = TRUE)
+  update(jm, 5000, progress.bar = "none")
+  s <- rjags::coda.samples(jm, c("alpha", "beta", "tau2"), iter,
+                           progress.bar = "none")[[1]]
+  list(intercept = s[, "alpha"], coef = s[, grep("^beta", colnames(s))],
+       slab_var = s[, "tau2"], zero_prob = rep(NA, nrow(s)))
+}
+
+cat("\nLong runs on menarche (sampler scale): posterior means and Monte Carlo standard errors; z = difference / combined MCSE\n")
+long <- if (quick) c(off = 40000, on = 10000, jags = 20000) else
+  c(off = 400000, on = 200000, jags = 300000)
+jags_chains <- if (quick) 1 else 4
 for (link in c("logit", "probit")) {
   captured <- NULL
   assign("engine_run", function(model, ...) {
@@ -172,26 +209,39 @@ for (link in c("logit", "probit")) {
                     family = binomial(link), seed = 1, progress = FALSE,
                     chains = 1, iter = 10, burnin = 0))
   X1 <- cbind(1, captured$model$X[at, , drop = FALSE])
+  summarise <- function(r) {
+    eta <- cbind(r$intercept, r$coef) %*% t(X1)
+    A <- cbind(r$intercept, eta, r$coef, r$slab_var, rowSums(r$coef != 0))
+    colnames(A) <- c("intercept", sprintf("eta(Age %.2f)", ages[at]),
+                     sprintf("b%d", seq_len(ncol(r$coef))), "slab_var",
+                     "nonzero")
+    list(mean = colMeans(A), mcse = apply(A, 2, mcse_mean))
+  }
   res <- lapply(names(on_off), function(mv) {
     m <- captured$model
     m$moves <- on_off[[mv]]
     set.seed(4)
-    utils::capture.output(r <- engine_plain(m, long[[mv]] + 2000, 1, 2000,
+    utils::capture.output(r <- engine_plain(m, long[[mv]] + 5000, 1, 5000,
                                             captured$init))
-    eta <- cbind(r$intercept, r$coef) %*% t(X1)
-    A <- cbind(intercept = r$intercept, eta, r$coef,
-               slab_var = r$slab_var[, 1], zero_prob = r$zero_prob[, 1],
-               nonzero = rowSums(r$coef != 0))
-    colnames(A) <- c("intercept", sprintf("eta(Age %.2f)", ages[at]),
-                     sprintf("b%d", seq_len(ncol(r$coef))), "slab_var",
-                     "zero_prob", "nonzero")
-    list(mean = colMeans(A), mcse = apply(A, 2, mcse_mean))
+    r$slab_var <- r$slab_var[, 1]
+    summarise(r)
   })
-  z <- (res[[2]]$mean - res[[1]]$mean) / sqrt(res[[1]]$mcse^2 + res[[2]]$mcse^2)
-  cat(sprintf("\n%s: %d sweeps without the move, %d with it\n", link,
-              long[["off"]], long[["on"]]))
-  print(format(data.frame(quantity = names(z), off = res[[1]]$mean,
-                          off_mcse = res[[1]]$mcse, on = res[[2]]$mean,
-                          on_mcse = res[[2]]$mcse, z = z), digits = 3),
+  names(res) <- names(on_off)
+  # JAGS: independent chains, their means pooled
+  js <- lapply(seq_len(jags_chains), function(k)
+    summarise(jags_binomial(captured$model, link, long[["jags"]], k)))
+  res$jags <- list(mean = Reduce(`+`, lapply(js, `[[`, "mean")) / jags_chains,
+                   mcse = sqrt(Reduce(`+`, lapply(js, function(x) x$mcse^2))) /
+                     jags_chains)
+  z <- function(a, b) (res[[a]]$mean - res[[b]]$mean) /
+    sqrt(res[[a]]$mcse^2 + res[[b]]$mcse^2)
+  cat(sprintf("\n%s: %d sweeps without the move, %d with it, JAGS %d x %d\n",
+              link, long[["off"]], long[["on"]], jags_chains, long[["jags"]]))
+  print(format(data.frame(quantity = names(res$on$mean),
+                          off = res$off$mean, off_mcse = res$off$mcse,
+                          on = res$on$mean, on_mcse = res$on$mcse,
+                          jags = res$jags$mean, jags_mcse = res$jags$mcse,
+                          z_on_off = z("on", "off"), z_on_jags = z("on", "jags"),
+                          z_off_jags = z("off", "jags")), digits = 3),
         row.names = FALSE)
 }
