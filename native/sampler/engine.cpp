@@ -688,9 +688,9 @@ void Engine<ResidualStats>::marginal() {
     gn = gn - prec * (bn - centre);
     Hn = Hn + prec;
     const double mun = bn + gn / Hn;
-    const double log_prior = -0.5 * prec *
-                             ((bn - centre) * (bn - centre) -
-                              (b - centre) * (b - centre));
+    const double log_prior =
+        -0.5 * prec *
+        ((bn - centre) * (bn - centre) - (b - centre) * (b - centre));
     /* the broken variant forgets the proposal's terms of the ratio */
     const double log_prop =
         m_.broken_marginal

@@ -16,7 +16,6 @@ bool marginal_family(const FamilyData &f) {
          f.kind == FAMILY_NEGBIN;
 }
 
-
 void marginal_point(const FamilyData &f, int i, double eta, double *ll,
                     double *d1, double *d2) {
   const double e = eta + (f.offset ? f.offset[i] : 0.0), y = f.y[i];
@@ -43,7 +42,7 @@ void marginal_point(const FamilyData &f, int i, double eta, double *ll,
   }
   const double n =
       f.kind == FAMILY_LOGIT ? (f.trials ? f.trials[i] : 1.0) : y + f.size;
-  const double a = exp(-fabs(e)); /* in (0, 1] */
+  const double a = exp(-fabs(e));                   /* in (0, 1] */
   const double l1pe = (e > 0 ? e : 0.0) + log1p(a); /* log(1 + exp(e)) */
   const double p = e > 0 ? 1 / (1 + a) : a / (1 + a);
   *ll = y * e - n * l1pe;
