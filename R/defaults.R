@@ -8,4 +8,4 @@ fit_defaults <- alist(
   prior = monofit_prior(), iter = 4000L, burnin = NULL, thin = 1L,
   chains = 2L, init = NULL, seed = NULL,
   cores = getOption("monofit.cores", 1L), progress = interactive(),
-  method = c("exact", "fast"), family = gaussian())
+  method = c("fast", "exact"), family = gaussian())

@@ -10,6 +10,8 @@
 # peaks at 5.7 designs for n = 1e5, M = 93, and at 6.3 for n = 4e4). A chain's draws are 12 M + 48
 # bytes each, held about three times while they are returned and stacked.
 # The vectors of length n (data, residuals, fitted values) add a few more.
+# These are the exact sampler's copies; the fast engine makes fewer (its
+# sweep works on the columns' cross-products), so for it this is a bound.
 fit_memory <- function(n, M, S, chains, together = 1) {
   design <- 8 * n * M
   design * (4 + 3 * together) + 3 * chains * S * (12 * M + 48) + 96 * n

@@ -61,15 +61,17 @@ check_options <- function(o) {
   o
 }
 
-# method: the exact sampler fits one monotone curve and nothing else; it
-# stays the default there. Asked for anything more, it says what it cannot
-# fit. "engine" is the fast engine of the general model.
+# method: the fast engine by default, which gives the most effective samples
+# per second; "exact" (isogibbs, the same bits on every build) on request,
+# for the one monotone curve it was made for. Asked for anything more, it
+# says what it cannot fit. "engine" is the fast engine of the general model,
+# "fast" the same engine on the exact sampler's model.
 choose_method <- function(model, design, method) {
   why <- exact_obstacle(model)
   if (identical(method, "exact") && !is.null(why))
     arg_error("method", "the exact sampler cannot fit %s; use method = \"fast\"", why)
   if (is.null(why)) {
-    if (identical(method, "fast")) "fast" else "exact"
+    if (identical(method, "exact")) "exact" else "fast"
   } else "engine"
 }
 

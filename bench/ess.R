@@ -2,7 +2,8 @@
 # bulk and tail ESS (posterior::ess_bulk, ess_tail) per second of sampling of
 # sigma^2, alpha and f at the 0.2, 0.5 and 0.8 quantiles of x, one chain on
 # one core, for monofit's default sampler (the fast engine), its exact
-# sampler, a Stan model on X'X and X'y (bench/xtx.stan) and JAGS (the BUGS
+# sampler, a Stan model on X'X and X'y (bench/xtx.stan) and, at the two
+# smaller sizes, on the observations (bench/obs.stan), and JAGS (the BUGS
 # model below, on X'X and, at the two smaller sizes, on the observations),
 # at three sizes on the sparse and the dense data of bench/common.R.
 #
@@ -17,7 +18,7 @@
 #
 # Needs monofit installed, posterior, rstan and rjags:
 #   R_LIBS=$(bash scripts/install) Rscript bench/ess.R
-# The compiled Stan model is cached in out/bench/ (at the top of the
+# The compiled Stan models are cached in out/bench/ (at the top of the
 # checkout); BENCH_ESS_CAP (seconds, default 60) sets the cap per chain.
 ess_standalone <- !exists("bench_data")
 if (ess_standalone) {
@@ -28,12 +29,23 @@ if (ess_standalone) {
   source(file.path(here, "common.R"))
 }
 suppressPackageStartupMessages(library(posterior))
+`%||%` <- function(a, b) if (is.null(a)) b else a
 
 ess_tol <- 0.25
 ess_min <- 200
 ess_min_secs <- 1  # enough sampling time that the timer's resolution is no error
 ess_cap <- as.numeric(Sys.getenv("BENCH_ESS_CAP", "60"))
 ess_sizes <- list(c(200, 10), c(1000, 50), c(5000, 100))
+# BENCH_ESS_SIZES ("1000x50,5000x100"), BENCH_ESS_KINDS ("sparse") and
+# BENCH_ESS_SAMPLERS ("default,Stan") run a part of the table, to repeat a
+# cell that looks noisy
+ess_env <- function(name) {
+  v <- Sys.getenv(name)
+  if (nzchar(v)) strsplit(v, ",")[[1]]
+}
+if (!is.null(ess_env("BENCH_ESS_SIZES")))
+  ess_sizes <- lapply(strsplit(ess_env("BENCH_ESS_SIZES"), "x"), as.numeric)
+ess_kinds <- ess_env("BENCH_ESS_KINDS") %||% c("sparse", "dense")
 figure_names <- c("sigma2", "alpha", "f(.2)", "f(.5)", "f(.8)")
 
 # The monitored figures of a run from its draws of alpha (S), the
@@ -84,13 +96,15 @@ start_monofit <- function(method, burnin = 20000) {
   }
 }
 
-# Stan: the model compiled once and cached under the checksum of its source
-# (Debian's BH ships no Boost headers, so rstan is handed the system's); each call samples afresh, after
-# Stan's default warm-up of 1000 iterations, at the new total length.
-stan_compiled <- function(here) {
-  src <- file.path(here, "xtx.stan")
+# Stan: a model compiled once and cached under the checksum of its source
+# (Debian's BH ships no Boost headers, so rstan is handed the system's); each
+# call samples afresh, after Stan's default warm-up of 1000 iterations, at
+# the new total length. Two forms of the likelihood: "xtx" (xtx.stan),
+# through X'X and X'y, and "obs" (obs.stan), on the n observations.
+stan_compiled <- function(here, form) {
+  src <- file.path(here, paste0(form, ".stan"))
   stan_cache <- file.path(dirname(here), "out", "bench", sprintf(
-    "xtx-%s.rds", substr(tools::md5sum(src), 1, 12)))
+    "%s-%s.rds", form, substr(tools::md5sum(src), 1, 12)))
   if (file.exists(stan_cache)) return(readRDS(stan_cache))
   rstan::rstan_options(boost_lib = "/usr/include")
   m <- rstan::stan_model(src)
@@ -99,15 +113,19 @@ stan_compiled <- function(here) {
   m
 }
 
-start_stan <- function(model) {
+stan_data <- list(
+  xtx = function(d) list(XtX = crossprod(d$X), Xty = drop(crossprod(d$X, d$y)),
+                         yty = sum(d$y^2), sum_y = sum(d$y),
+                         sum_x = colSums(d$X)),
+  obs = function(d) list(X = d$X, y = d$y))
+
+start_stan <- function(model, form) {
   function(d, seed) {
     p <- bench_prior(d)
-    data <- list(n = d$n, M = d$M, XtX = crossprod(d$X),
-                 Xty = drop(crossprod(d$X, d$y)), yty = sum(d$y^2),
-                 sum_y = sum(d$y), sum_x = colSums(d$X),
-                 m0 = p$intercept_mean, v0 = p$intercept_var,
-                 a_s = p$noise_shape, b_s = p$noise_rate,
-                 a_t = p$slab_shape, b_t = p$slab_rate)
+    data <- c(list(n = d$n, M = d$M), stan_data[[form]](d),
+              list(m0 = p$intercept_mean, v0 = p$intercept_var,
+                   a_s = p$noise_shape, b_s = p$noise_rate,
+                   a_t = p$slab_shape, b_t = p$slab_rate))
     total <- 0
     function(k) {
       total <<- total + k
@@ -236,17 +254,23 @@ ess_samplers <- function(here) {
   # need more double
   list(default = list(start = start_monofit("fast"), L = 5000),
        exact = list(start = start_monofit("exact", burnin = 2000), L = 1000),
-       Stan = list(start = start_stan(stan_compiled(here)), L = 1000),
+       Stan = list(start = start_stan(stan_compiled(here, "xtx"), "xtx"),
+                   L = 1000),
+       # the observation forms: at (5000, 100), Stan's takes minutes to
+       # warm up and JAGS's minutes to compile
+       `Stan obs` = list(start = start_stan(stan_compiled(here, "obs"), "obs"),
+                         L = 1000, max_nM = 5e4),
        JAGS = list(start = start_jags("xtx"), L = 500),
-       # the observation form compiles in minutes at (5000, 100)
        `JAGS obs` = list(start = start_jags("obs"), L = 500, max_nM = 5e4))
 }
 
 ess_table <- function(here) {
   samplers <- ess_samplers(here)
+  if (!is.null(ess_env("BENCH_ESS_SAMPLERS")))
+    samplers <- samplers[intersect(names(samplers), ess_env("BENCH_ESS_SAMPLERS"))]
   res <- list()
   for (size in ess_sizes) {
-    for (kind in c("sparse", "dense")) {
+    for (kind in ess_kinds) {
       d <- bench_data(size[1], size[2], kind)
       for (s in names(samplers)) {
         if (d$n * d$M > (samplers[[s]]$max_nM %||% Inf)) next
@@ -261,15 +285,15 @@ ess_table <- function(here) {
   res
 }
 
-`%||%` <- function(a, b) if (is.null(a)) b else a
 fmt <- function(x) formatC(signif(x, 3), width = 9, format = "fg")
 
 # The ratios printed, where both samplers ran, and the targets at the two
 # larger sizes.
-ess_ratios <- list(c("default", "Stan"), c("default", "JAGS"),
-                   c("exact", "Stan"), c("exact", "JAGS"),
+ess_ratios <- list(c("default", "Stan"), c("default", "Stan obs"),
+                   c("default", "JAGS"), c("exact", "Stan"),
+                   c("exact", "Stan obs"), c("exact", "JAGS"),
                    c("default", "JAGS obs"), c("exact", "JAGS obs"))
-ess_goals <- c(Stan = 10, JAGS = 100, `JAGS obs` = 100)
+ess_goals <- c(Stan = 10, `Stan obs` = 10, JAGS = 100, `JAGS obs` = 100)
 
 ess_print <- function(res) {
   cell <- function(size, kind)
@@ -288,7 +312,7 @@ ess_print <- function(res) {
                 if (what == "bulk") "Bulk" else "Tail"))
     cat(sprintf("%-6s %5s %4s %-17s%s\n", "data", "n", "M", "sampler",
                 paste(sprintf("%9s", figure_names), collapse = "")))
-    for (size in ess_sizes) for (kind in c("sparse", "dense")) {
+    for (size in ess_sizes) for (kind in ess_kinds) {
       rows <- cell(size, kind)
       line <- function(name, v, mark = "")
         cat(sprintf("%-6s %5d %4d %-17s%s%s\n", kind, size[1], size[2], name,
@@ -320,7 +344,7 @@ ess_print <- function(res) {
   for (b in names(ess_goals)) {
     worst <- Inf
     for (size in Filter(function(s) s[1] >= 1000, ess_sizes))
-      for (kind in c("sparse", "dense")) {
+      for (kind in ess_kinds) {
         v <- ratio(cell(size, kind), c("default", b), "bulk")
         if (is.null(v)) next
         worst <- min(worst, v)

@@ -2,8 +2,9 @@
 # and dense data of bench/common.R: rank-normalised bulk ESS per second
 # (posterior's ess_bulk) of sigma^2, alpha and f at the 0.2, 0.5 and 0.8
 # quantiles of x for the exact sampler, the fast engine without the pair
-# move and with it, and the integrated autocorrelation time (in sweeps) of
-# the largest coefficient. Each chain is run at the length given and at
+# move, with it (on neighbouring columns, the default) and with it on pairs
+# up to two columns apart, and the integrated autocorrelation time (in
+# sweeps) of the largest coefficient. Each chain is run at the length given and at
 # twice it; both ESS are printed so that a figure that is not yet stable
 # shows. Needs monofit installed and posterior:
 #   R_LIBS=$(bash scripts/install) Rscript bench/mixing.R [n M kind]
@@ -19,7 +20,11 @@ sizes <- if (length(args) >= 2) list(c(as.numeric(args[1:2]))) else
   list(c(200, 10), c(1000, 50), c(5000, 100))
 kinds <- if (length(args) >= 3) args[3] else c("sparse", "dense")
 
-# The draws of one chain of `sampler` ("exact", "fast", "fast, no pair").
+# The engine's moves of each sampler but the exact one.
+moves <- list(fast = list(pair = TRUE), "fast, no pair" = list(pair = FALSE),
+              "fast, reach 2" = list(pair = TRUE, reach = 2))
+
+# The draws of one chain of `sampler` ("exact" or a name of `moves`).
 chain <- function(d, sampler, n_iter) {
   set.seed(7)
   init <- bench_init(d)
@@ -27,7 +32,7 @@ chain <- function(d, sampler, n_iter) {
     monofit:::isogibbs_run(d$y, d$X, n_iter, 1, n_iter %/% 10, init,
                            bench_prior(d), "exact") else monofit:::engine_run(
     list(y = d$y, X = d$X, term = rep(1L, d$M), K = 1L, prior = bench_prior(d),
-         moves = list(pair = sampler == "fast")),
+         moves = moves[[sampler]]),
     n_iter, 1, n_iter %/% 10, init))))[["elapsed"]]
   at <- vapply(c(0.2, 0.5, 0.8), function(q) which.min(abs(d$x - q)), 1L)
   f <- r$intercept + r$coef %*% t(d$X[at, , drop = FALSE])
@@ -38,7 +43,8 @@ chain <- function(d, sampler, n_iter) {
        time = t)
 }
 
-lengths <- c(exact = 20000, fast = 20000, "fast, no pair" = 20000)
+lengths <- c(exact = 20000, fast = 20000, "fast, no pair" = 20000,
+             "fast, reach 2" = 20000)
 cat(sprintf("bulk ESS per second (ESS at the length, at twice it), %d cores\n",
             parallel::detectCores()))
 for (s in sizes) for (kind in kinds) {

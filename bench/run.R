@@ -2,8 +2,8 @@
 #   1. sweeps per second of isogibbs, of the plain transcription of its loop
 #      nest (tests/oracles/plain.cpp), and of the fast mode, with their ratios;
 #   2. bulk and tail effective samples per second of sigma^2, alpha and f at
-#      three points: monofit's default and exact samplers, Stan and JAGS
-#      (bench/ess.R);
+#      three points: monofit's default and exact samplers, Stan and JAGS,
+#      each on X'X and on the observations (bench/ess.R);
 #   3. peak memory of a fit against the size of its inputs and stored draws;
 #   4. four chains on four workers against one on one, and groups per second
 #      (bench/parallel.R).

@@ -26,7 +26,7 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), family = gaussian(), ...)
+        method = c("fast", "exact"), family = gaussian(), ...)
 
 \method{monofit}{data.frame}(x, formula, ...)
 
@@ -38,7 +38,7 @@ monofit(x, ...)
         init = NULL, seed = NULL,
         cores = getOption("monofit.cores", 1L),
         progress = interactive(),
-        method = c("exact", "fast"), family = gaussian(), na.action,
+        method = c("fast", "exact"), family = gaussian(), na.action,
         weights = NULL, ...)
 }
 \arguments{
@@ -125,22 +125,23 @@ monofit(x, ...)
   \item{progress}{\code{TRUE} shows the native progress bar of each chain;
     \code{FALSE} silences it (the bar always draws, so its output is
     diverted).}
-  \item{method}{\code{"exact"}, the sampler whose sums follow a fixed
-    order, so that a seed gives the same bits on every build, or
-    \code{"fast"}, the fast engine: its sweeps work on the sums of squares
-    and cross-products of the columns, formed once per chain, so a sweep
-    costs \eqn{O(M)} per changed coefficient and nothing per observation,
-    and each sweep also redraws how every pair of neighbouring coefficients
-    of a term shares their sum (exactly, from its conditional distribution),
-    which lets a sharp rise move between columns. At a sharp change it gives
-    hundreds of times the effective samples per second of \code{"exact"}.
-    The exact sampler fits one monotone curve: one \code{mono()} term (or
-    \code{y ~ x}) of shape \code{"monotone"}, with no covariate, weights or
-    offset; for that model it is the default. Every other model is fitted by
-    the fast engine, by default; asking for \code{"exact"} there is an error
-    that says which part of the model needs \code{method = "fast"}. Both
-    sample the same posterior where both apply; the fast engine's chains are
-    its own, the same from the same seed on the same build.}
+  \item{method}{\code{"fast"} (the default), the fast engine: its sweeps
+    work on the sums of squares and cross-products of the columns, formed
+    once per chain, so a sweep costs \eqn{O(M)} per changed coefficient and
+    nothing per observation, and each sweep also redraws how every pair of
+    neighbouring coefficients of a term shares their sum (exactly, from its
+    conditional distribution), which lets a sharp rise move between columns.
+    It gives the most effective samples per second: at a sharp change
+    hundreds of times those of \code{"exact"}. Its chains are the same from
+    the same seed on the same build, on every parallel backend.
+    \code{"exact"} is the exact sampler \code{isogibbs}, whose sums follow a
+    fixed order, so that a seed gives the same bits on every build (and the
+    same as fits made before the fast engine became the default); it fits
+    one monotone curve: one \code{mono()} term (or \code{y ~ x}) of shape
+    \code{"monotone"}, Gaussian, with no covariate, weights or offset.
+    Asking for \code{"exact"} on any other model is an error that says
+    which part of the model needs \code{method = "fast"}. Both sample the
+    same posterior where both apply.}
   \item{family}{the response's distribution: \code{gaussian()} (default),
     \code{\link{student}()} for t errors, \code{binomial(link = "logit")}
     or \code{"probit"} for 0/1 outcomes and successes out of trials, or

@@ -89,21 +89,8 @@ sbc_families <- list(
   "probit, marginal move" = list(name = "probit", trials = rep(c(5, 40), 10),
                                  moves = list(marginal_every = 1)))
 
-# R replications of `family` in chunks of 100, chunk i on the i-th
-# L'Ecuyer-CMRG stream of `seed` and run on `cores` processes: the ranks do
-# not depend on the number of cores.
-sbc_family_parallel <- function(R, seed, family, cores, ...) {
-  chunks <- split(seq_len(R), ceiling(seq_len(R) / 100))
-  old <- RNGkind("L'Ecuyer-CMRG")
-  on.exit(RNGkind(old[1]))
-  set.seed(seed)
-  streams <- list(.Random.seed)
-  for (i in seq_along(chunks)[-1])
-    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
-  parts <- parallel::mclapply(seq_along(chunks), function(i) {
-    assign(".Random.seed", streams[[i]], envir = globalenv())
-    do.call(rbind, lapply(chunks[[i]], function(r)
-      sbc_family_replicate(family, sbc_design(), ...)))
-  }, mc.cores = cores)
-  do.call(rbind, parts)
-}
+# R replications of `family` on `cores` processes, in chunks of 100
+# (sbc_parallel()).
+sbc_family_parallel <- function(R, seed, family, cores, ...)
+  sbc_parallel(R, seed, cores, 100, function()
+    sbc_family_replicate(family, sbc_design(), ...))

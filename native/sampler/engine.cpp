@@ -498,8 +498,10 @@ class Engine {
         if (a == c) {
           if (!(s > 0))
             Rf_error(
-                "engine: the precision of the unconstrained block is "
-                "not positive definite");
+                "prior, init: the chain overflowed double precision (the "
+                "precision of the intercept and covariates is not positive "
+                "definite); use less extreme prior or init values, or "
+                "rescale y");
           Q_[a * d + a] = sqrt(s);
         } else {
           Q_[a * d + c] = s / Q_[c * d + c];

@@ -8,7 +8,10 @@ test_that("the estimate of a fit's peak covers the measured peak, not by much", 
   open <- nrow(showConnections(all = TRUE))
   invisible(gc(reset = TRUE))
   base <- sum(gc()[, 2])
-  fit <- monofit(x, y, iter = 2, burnin = 0, chains = 1, seed = 1, progress = FALSE)
+  # the exact sampler's copies are the ones the estimate counts; the fast
+  # engine needs less, so the estimate bounds it too
+  fit <- monofit(x, y, iter = 2, burnin = 0, chains = 1, seed = 1, progress = FALSE,
+                 method = "exact")
   peak <- (sum(gc()[, 6]) - base) * 2^20
   # Reading the limits (some of their files may be absent) leaves nothing open.
   expect_identical(nrow(showConnections(all = TRUE)), open)

@@ -34,7 +34,8 @@ test_that("y ~ mono(x) is the one-curve fit bit for bit; the model picks the sam
   expect_identical(quick(y ~ mono(x, "dec", shape = "conc"))$mono[[1]][c("direction", "shape")],
                    list(direction = "decreasing", shape = "concave"))
   cases <- list(
-    list(quote(quick(y ~ x)), "exact", "monofit"),
+    list(quote(quick(y ~ x)), "fast", "monofit"),
+    list(quote(quick(y ~ x, method = "exact")), "exact", "monofit"),
     list(quote(quick(y ~ x, method = "fast")), "fast", "monofit"),
     list(quote(quick(y ~ x, weights = w)), "fast", "monofit_model"),
     list(quote(quick(y ~ mono(x) + z)), "fast", "monofit_model"),
