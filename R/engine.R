@@ -14,7 +14,13 @@
 #   list(name = "probit" or "logit", trials), list(name = "negbin", size);
 #   each may carry an offset, added to eta), moves (NULL or list(pair =
 #   TRUE/FALSE, reach = 1): the pair move, on pairs of columns up to `reach`
-#   apart; 1, neighbours only, is what pays on the benchmark's data);
+#   apart; 1, neighbours only, is what pays on the benchmark's data;
+#   marginal = TRUE/FALSE, marginal_every, marginal_reps: the probit, logit
+#   and negbin fits' move on the family's own likelihood, latent variables
+#   integrated out, `marginal_reps` times every `marginal_every` sweeps (by
+#   default as marginal_schedule() chooses); broken_pair,
+#   broken_marginal: wrong variants of the two, for scripts that show the
+#   checks fail);
 #   optional sweep = "sufficient" or "residual" (the per-observation sweep,
 #   chosen by itself for the families that need it).
 # init: intercept, coef (P, >= 0 on constrained columns), slab_var (K),
@@ -98,6 +104,35 @@ engine_family_args <- function(fam, y, n) {
   out
 }
 
+# How often the marginal move runs: `reps` times in a row every `every`
+# sweeps (every = 0: never). It pays where the latent variables pin the
+# linear predictor much more tightly than the data do, which grows with the
+# latent draws per observation (the trials of a binomial observation, y +
+# size for a count), and one run costs about P + 1 evaluations of the
+# likelihood per observation. By default, with r = (latent draws) / (4 (P +
+# 1) n), it runs floor(r) times (at most 10) in every sweep when r >= 1,
+# once every ceiling(1 / r) sweeps otherwise: its cost stays about a quarter
+# of the latent draws' or below. Fixed before the run, from the data alone,
+# so the sweep stays exact.
+marginal_schedule <- function(moves, name, fam, y, P) {
+  on <- moves[["marginal", exact = TRUE]]
+  if (!is.null(on) && (!is.logical(on) || length(on) != 1 || is.na(on)))
+    engine_stop("model$moves$marginal: must be TRUE or FALSE")
+  every <- moves$marginal_every
+  if (!is.null(every))
+    every <- check_engine_count(every, "model$moves$marginal_every", 1)
+  reps <- moves$marginal_reps
+  if (!is.null(reps))
+    reps <- check_engine_count(reps, "model$moves$marginal_reps", 1)
+  if (isFALSE(on) || !name %in% c("probit", "logit", "negbin"))
+    return(c(every = 0L, reps = 1L))
+  draws <- if (name == "negbin") sum(y + fam$size) else sum(fam$trials)
+  r <- draws / (4 * (P + 1) * length(y))
+  if (is.null(every)) every <- as.integer(if (r >= 1) 1 else min(1e6, ceiling(1 / r)))
+  if (is.null(reps)) reps <- as.integer(if (r >= 1) min(10, floor(r)) else 1)
+  c(every = every, reps = reps)
+}
+
 # The fields of the .Call, checked and coerced: nothing reaches the native
 # code unchecked.
 engine_args <- function(model, init) {
@@ -177,8 +212,13 @@ engine_args <- function(model, init) {
     pair_reach = if (is.null(moves$reach)) 1L
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
+    broken_marginal = flag(moves$broken_marginal, "model$moves$broken_marginal",
+                           FALSE),
     residual = sweep == "residual",
     family = engine_family_args(fam, y, n))
+  sched <- marginal_schedule(moves, fam$name, args_model$family, y, P)
+  args_model$marginal_every <- sched[["every"]]
+  args_model$marginal_reps <- sched[["reps"]]
   zp <- engine_reals(init$zero_prob, "init$zero_prob", K, recycle = TRUE)
   if (any(zp < 0 | zp > 1)) engine_stop("init$zero_prob: must be in [0, 1]")
   args_init <- list(

@@ -13,11 +13,14 @@ sbc_family_prior <- list(intercept_mean = 0, intercept_var = 1,
 
 # family: list(name = , ...) as model$family takes it; for binomial, trials
 # per observation; for student, df and sample_df, df_prior; and optionally
-# prior, the family's own in place of `prior`.
+# prior, the family's own in place of `prior`, and moves, the engine's
+# model$moves (the argument `moves` merged over it).
 sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
-                                 L = 99, thin = 10) {
+                                 L = 99, thin = 10, moves = NULL) {
   if (!is.null(family$prior)) prior <- family$prior
   family$prior <- NULL
+  moves <- utils::modifyList(as.list(family$moves), as.list(moves))
+  family$moves <- NULL
   X <- design$X
   n <- nrow(X)
   M <- ncol(X)
@@ -40,7 +43,8 @@ sbc_family_replicate <- function(family, design, prior = sbc_family_prior,
     logit = rbinom(n, family$trials, plogis(eta)),
     negbin = rnbinom(n, size = family$size, mu = family$size * exp(eta)))
   model <- list(y = as.double(y), X = X, weights = NULL, term = rep(1L, M),
-                K = 1L, prior = prior, family = family)
+                K = 1L, prior = prior, family = family,
+                moves = if (length(moves)) moves)
   init <- list(intercept = alpha, coef = beta, slab_var = tau2,
                zero_prob = pi0, noise_var = sigma2)
   utils::capture.output(fit <- sbc_engine(model, L * thin, thin, 0, init))
@@ -77,23 +81,16 @@ sbc_families <- list(
   # a lighter-tailed slab keeps them below about 10^5.
   negbin = list(name = "negbin", size = 1,
                 prior = utils::modifyList(sbc_family_prior,
-                                          list(slab_shape = 6, slab_rate = 3))))
+                                          list(slab_shape = 6, slab_rate = 3))),
+  # the marginal move at every sweep, on trials many enough that the latent
+  # variables pin eta far more tightly than the data do near 0 and 1
+  "logit, marginal move" = list(name = "logit", trials = rep(c(5, 40), 10),
+                                moves = list(marginal_every = 1)),
+  "probit, marginal move" = list(name = "probit", trials = rep(c(5, 40), 10),
+                                 moves = list(marginal_every = 1)))
 
-# R replications of `family` in chunks of 100, chunk i on the i-th
-# L'Ecuyer-CMRG stream of `seed` and run on `cores` processes: the ranks do
-# not depend on the number of cores.
-sbc_family_parallel <- function(R, seed, family, cores, ...) {
-  chunks <- split(seq_len(R), ceiling(seq_len(R) / 100))
-  old <- RNGkind("L'Ecuyer-CMRG")
-  on.exit(RNGkind(old[1]))
-  set.seed(seed)
-  streams <- list(.Random.seed)
-  for (i in seq_along(chunks)[-1])
-    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
-  parts <- parallel::mclapply(seq_along(chunks), function(i) {
-    assign(".Random.seed", streams[[i]], envir = globalenv())
-    do.call(rbind, lapply(chunks[[i]], function(r)
-      sbc_family_replicate(family, sbc_design(), ...)))
-  }, mc.cores = cores)
-  do.call(rbind, parts)
-}
+# R replications of `family` on `cores` processes, in chunks of 100
+# (sbc_parallel()).
+sbc_family_parallel <- function(R, seed, family, cores, ...)
+  sbc_parallel(R, seed, cores, 100, function()
+    sbc_family_replicate(family, sbc_design(), ...))

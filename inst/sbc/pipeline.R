@@ -107,22 +107,14 @@ sbc_pipeline_run <- function(R, seed, design, ...) {
            numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
 }
 
-# The same on `cores` processes: replications in chunks of 250, chunk i on
-# the i-th L'Ecuyer-CMRG stream of `seed`, so the ranks do not depend on the
-# number of cores.
+# The same on `cores` processes, in chunks of 250 (sbc_parallel()).
 sbc_pipeline_parallel <- function(R, seed, design, cores, ...) {
-  chunks <- split(seq_len(R), ceiling(seq_len(R) / 250))
-  RNGkind("L'Ecuyer-CMRG")
-  set.seed(seed)
-  streams <- list(.Random.seed)
-  for (i in seq_along(chunks)[-1])
-    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
-  parts <- parallel::mclapply(seq_along(chunks), function(i) {
-    assign(".Random.seed", streams[[i]], envir = globalenv())
-    t(vapply(chunks[[i]], function(r) sbc_pipeline_replicate(design, ...),
-             numeric(ncol(sbc_pipeline_stats(design$probe, design$pts)))))
-  }, mc.cores = cores)
-  do.call(rbind, parts)
+  width <- ncol(sbc_pipeline_stats(design$probe, design$pts))
+  sbc_parallel(R, seed, cores, 250, function() {
+    r <- sbc_pipeline_replicate(design, ...)
+    stopifnot(length(r) == width)
+    r
+  })
 }
 
 `%||%` <- function(a, b) if (is.null(a)) b else a

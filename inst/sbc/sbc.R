@@ -173,3 +173,22 @@ sbc_model_run <- function(R, seed, design = sbc_model_design(), ...) {
   t(vapply(seq_len(R), function(r) sbc_model_replicate(design, ...),
            numeric(length(sbc_model_quantities(design)))))
 }
+
+# R replications of `replicate()` (each a vector of ranks), run in chunks of
+# `size` on `cores` forked processes, stacked as rows. Chunk i draws from the
+# i-th L'Ecuyer-CMRG stream of `seed`, so the ranks do not depend on the
+# number of cores; the caller's kind of generator is put back.
+sbc_parallel <- function(R, seed, cores, size, replicate) {
+  chunks <- split(seq_len(R), ceiling(seq_len(R) / size))
+  old <- RNGkind("L'Ecuyer-CMRG")
+  on.exit(RNGkind(old[1]))
+  set.seed(seed)
+  streams <- list(.Random.seed)
+  for (i in seq_along(chunks)[-1])
+    streams[[i]] <- parallel::nextRNGStream(streams[[i - 1]])
+  parts <- parallel::mclapply(seq_along(chunks), function(i) {
+    assign(".Random.seed", streams[[i]], envir = globalenv())
+    do.call(rbind, lapply(chunks[[i]], function(r) replicate()))
+  }, mc.cores = cores)
+  do.call(rbind, parts)
+}

@@ -32,12 +32,19 @@
  *        conditional given s: an atom at u = 0, one at u = s, and a normal
  *        truncated to (0, s)
  *    (d) each term's tau^2, then its pi, term order
+ *    (m) [residual, families with latent variables: probit, logit, negbin;
+ *        marginal_reps times every marginal_every sweeps, both fixed before
+ *        the run]
+ *        the marginal move: alpha and each coefficient in turn by a
+ *        Metropolis-Hastings step on the family's own likelihood, the latent
+ *        variables integrated out (see Engine<ResidualStats>::marginal)
  *
  *  RNG use, per sweep: Rf_rgamma (a); rmvnorm's Rf_rnorm per block entry
  *  (b); per constrained coefficient Rf_runif(0, 1) and, when drawn, the
  *  draws of rtnorm (c); per pair with a positive sum Rf_runif(0, 1) and,
  *  when the split is interior, rtnorm's draws (p); per term Rf_rgamma then
- *  Rf_rbeta (d); the family step's own draws (f).
+ *  Rf_rbeta (d); the family step's own draws (f); per coefficient moved,
+ *  Rf_rnorm and, unless the proposal has the wrong sign, Rf_runif(0, 1) (m).
  *
  *  Working memory comes from R_alloc in the set-up; nothing is allocated
  *  during the sweeps.
@@ -49,6 +56,7 @@
 #include "host/host.h"
 #include "sampler/family.h"
 #include "sampler/internal.h"
+#include "sampler/marginal.h"
 #include "sampler/schedule.h"
 #include "variates/variates.h"
 
@@ -218,7 +226,17 @@ class ResidualStats {
         r_(doubles(n_)),
         eta_(doubles(n_)),
         diag_(doubles(P1_)),
-        family_(m.family) {}
+        family_(m.family),
+        marginal_(m.marginal_every > 0 && marginal_family(m.family)) {
+    if (marginal_) {
+      mg_eta_ = doubles(n_);
+      for (int a = 0; a < 2; a++) {
+        mg_ll_[a] = doubles(n_);
+        mg_d1_[a] = doubles(n_);
+        mg_d2_[a] = doubles(n_);
+      }
+    }
+  }
 
   /* The family's working model at the current state, and r from it. */
   void begin_sweep(int, const double *b, double sigma2) {
@@ -246,6 +264,33 @@ class ResidualStats {
     for (int i = 0; i < n_; i++) sum[i] = sum[i] + family_.latent[i];
   }
 
+  /* The marginal move's state: eta, and at eta (set [0]) and at a proposal
+   * (set [1]) each observation's marginal_point(). */
+  bool marginal() const { return marginal_; }
+  int n() const { return n_; }
+  const double *col(int q) const { return c_.col(q); }
+  const FamilyData &family() const { return family_; }
+  double *mg_eta_ = nullptr, *mg_ll_[2] = {nullptr, nullptr},
+         *mg_d1_[2] = {nullptr, nullptr}, *mg_d2_[2] = {nullptr, nullptr};
+  void marginal_begin() {
+    for (int i = 0; i < n_; i++) {
+      mg_eta_[i] = z_[i] - r_[i];
+      marginal_point(family_, i, mg_eta_[i], mg_ll_[0] + i, mg_d1_[0] + i,
+                     mg_d2_[0] + i);
+    }
+  }
+  void marginal_accept() {
+    double *t = mg_ll_[0];
+    mg_ll_[0] = mg_ll_[1];
+    mg_ll_[1] = t;
+    t = mg_d1_[0];
+    mg_d1_[0] = mg_d1_[1];
+    mg_d1_[1] = t;
+    t = mg_d2_[0];
+    mg_d2_[0] = mg_d2_[1];
+    mg_d2_[1] = t;
+  }
+
  private:
   void fill_eta(const double *b) {
     for (int i = 0; i < n_; i++) eta_[i] = 0;
@@ -256,6 +301,7 @@ class ResidualStats {
   const int n_, P1_;
   double *const z_, *const w_, *const r_, *const eta_, *const diag_;
   FamilyData family_;
+  const bool marginal_;
 };
 
 /* log(Phi(hi) - Phi(lo)) for lo < hi, from the tail both ends lie in. An
@@ -382,6 +428,9 @@ class Engine {
                               &st_.slab_var[k], m_.slab_shape[k],
                               m_.slab_rate[k], &st_.zero_prob[k],
                               m_.zero_prob_a[k], m_.zero_prob_b[k]);
+    /* (m) */
+    if (m_.marginal_every > 0 && t % m_.marginal_every == 0)
+      for (int rep = 0; rep < m_.marginal_reps; rep++) marginal();
   }
 
   void store() {
@@ -415,6 +464,7 @@ class Engine {
   double deviance();
   double df();
   void add_latent(double *sum);
+  void marginal();
 
   void set(int q, double value) {
     const double delta = value - b_[q];
@@ -585,6 +635,79 @@ double Engine<ResidualStats>::df() {
 
 template <>
 void Engine<SufficientStats>::add_latent(double *) {}
+
+/* The Gaussian with fixed weights has no latent variables to integrate. */
+template <>
+void Engine<SufficientStats>::marginal() {}
+
+/* (m) The marginal move, for the families with latent variables that the
+ * sweep conditions on (marginal.h says why). For q = alpha, then each
+ * column: b_q' from N(b_q + g / H, 1 / H), with g and H the gradient and
+ * minus the second derivative in b_q of the log posterior with the latent
+ * variables integrated out (the family's own likelihood times b_q's prior),
+ * at b_q; accepted with the Metropolis-Hastings ratio, whose proposal terms
+ * take g and H at b_q'. A constrained coefficient moves only when positive,
+ * and a proposal at or below 0 is rejected: the move keeps the posterior
+ * restricted to b_q > 0, and the single-site step (c) goes to and from the
+ * atom at 0. The latent variables are drawn afresh from their conditional at
+ * the next sweep's family step (f), before anything conditions on them, so
+ * the sweep keeps the joint posterior.
+ *
+ * RNG use, q ascending: none for a constrained coefficient at 0; else
+ * Rf_rnorm for the proposal and, unless the proposal is rejected for its
+ * sign, Rf_runif(0, 1). */
+template <>
+void Engine<ResidualStats>::marginal() {
+  if (!stats_.marginal()) return;
+  const int n = stats_.n();
+  const FamilyData &f = stats_.family();
+  stats_.marginal_begin();
+  for (int q = 0; q < P1_; q++) {
+    const int k = q == 0 ? -1 : m_.term[q - 1];
+    const double b = b_[q];
+    if (k > 0 && !(b > 0)) continue;
+    const double centre = q == 0 ? m_.intercept_mean : 0.0;
+    const double prec = q == 0   ? 1 / m_.intercept_var
+                        : k == 0 ? 1 / m_.coef_var[q - 1]
+                                 : 1 / st_.slab_var[k - 1];
+    const double *x = stats_.col(q);
+    const double g = dot(x, stats_.mg_d1_[0], n) - prec * (b - centre);
+    const double H = dot3(x, x, stats_.mg_d2_[0], n) + prec;
+    const double mu = b + g / H;
+    const double bn = Rf_rnorm(mu, 1 / sqrt(H));
+    if (k > 0 && !(bn > 0)) continue;
+    const double delta = bn - b;
+    double dll = 0, gn = 0, Hn = 0;
+    double *ll = stats_.mg_ll_[1], *d1 = stats_.mg_d1_[1],
+           *d2 = stats_.mg_d2_[1];
+    const double *ll0 = stats_.mg_ll_[0], *eta = stats_.mg_eta_;
+    for (int i = 0; i < n; i++) {
+      marginal_point(f, i, eta[i] + x[i] * delta, ll + i, d1 + i, d2 + i);
+      dll = dll + (ll[i] - ll0[i]);
+      gn = gn + x[i] * d1[i];
+      Hn = Hn + x[i] * x[i] * d2[i];
+    }
+    gn = gn - prec * (bn - centre);
+    Hn = Hn + prec;
+    const double mun = bn + gn / Hn;
+    const double log_prior =
+        -0.5 * prec *
+        ((bn - centre) * (bn - centre) - (b - centre) * (b - centre));
+    /* the broken variant forgets the proposal's terms of the ratio */
+    const double log_prop =
+        m_.broken_marginal
+            ? 0.0
+            : (0.5 * log(Hn) - 0.5 * Hn * (b - mun) * (b - mun)) -
+                  (0.5 * log(H) - 0.5 * H * (bn - mu) * (bn - mu));
+    const double log_ratio = dll + log_prior + log_prop;
+    if (log(Rf_runif(0, 1)) < log_ratio) {
+      stats_.marginal_accept();
+      double *e = stats_.mg_eta_;
+      for (int i = 0; i < n; i++) e[i] = e[i] + x[i] * delta;
+      set(q, bn);
+    }
+  }
+}
 
 template <>
 void Engine<ResidualStats>::add_latent(double *sum) {

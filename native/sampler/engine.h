@@ -31,6 +31,11 @@ struct EngineModel {
   bool pair_move;         /* redraw the split of neighbouring pairs */
   int pair_reach;         /* and of pairs up to this many columns apart */
   bool broken_pair;       /* a wrong pair move, kept to show the checks fail */
+  int marginal_every;     /* the move with the latent variables integrated
+                             out, every this many sweeps (0: never; families
+                             with latent variables only) */
+  int marginal_reps;      /* and this many times in a row */
+  bool broken_marginal;   /* a wrong marginal move, likewise */
   bool residual;          /* the per-observation sweep, also for Gaussian */
   FamilyData family;
 };

@@ -5,7 +5,9 @@
  *              n), term (integer P), K (integer), intercept_mean,
  *              intercept_var, noise_shape, noise_rate (double 1), slab_shape,
  *              slab_rate, zero_prob_a, zero_prob_b (double K), coef_var
- *              (double P), pair, broken_pair, residual (logical 1), family
+ *              (double P), pair, broken_pair, broken_marginal, residual
+ *              (logical 1), marginal_every, marginal_reps (integer 1),
+ *              family
  *              (list: kind (integer), trials (NULL or double n), df,
  *              sample_df, df_a, df_b, size, offset (NULL or double n))
  *    schedule  integer: n_iter, thin, burnin
@@ -85,6 +87,9 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   m.pair_move = flag(model, "pair");
   m.pair_reach = INTEGER(field(model, "pair_reach"))[0];
   m.broken_pair = flag(model, "broken_pair");
+  m.marginal_every = INTEGER(field(model, "marginal_every"))[0];
+  m.marginal_reps = INTEGER(field(model, "marginal_reps"))[0];
+  m.broken_marginal = flag(model, "broken_marginal");
   m.residual = flag(model, "residual");
   SEXP fam = field(model, "family");
   FamilyData &f = m.family;
