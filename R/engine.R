@@ -34,7 +34,8 @@ engine_run <- function(model, n_iter, thin, burnin, init) {
   schedule <- c(check_engine_count(n_iter, "n_iter", 0),
                 check_engine_count(thin, "thin", 1),
                 check_engine_count(burnin, "burnin", -.Machine$integer.max))
-  .Call(C_monofit_engine, args$model, schedule, args$init)
+  with_memory_errors(.Call(C_monofit_engine, args$model, schedule, args$init),
+                     "the fast sampler")
 }
 
 check_engine_count <- function(x, name, min) {

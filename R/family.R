@@ -100,7 +100,8 @@ family_input <- function(input, fam) {
 
 # The response of `fam` after na.action: `y` the values (successes for
 # binomial), `trials` (binomial) and `weights` the prior weights left for
-# the Gaussian sweep. `y` arrives as a vector (logical for 0/1 outcomes) or,
+# the Gaussian sweep. `y` arrives as a vector (logical or a factor, as glm
+# takes it, for 0/1 outcomes) or,
 # for binomial, a two-column matrix of successes and failures. `what` leads
 # each error ("y: the response" or "formula: the response <name>").
 family_response <- function(fam, y, weights = NULL, what = "y: the response") {
@@ -145,6 +146,8 @@ family_response <- function(fam, y, weights = NULL, what = "y: the response") {
     return(list(y = round(y[, 1]), trials = trials, weights = NULL))
   }
   if (is.logical(y)) y <- as.double(y)
+  # as glm(): the first level is a failure, every other a success
+  if (is.factor(y)) y <- ifelse(is.na(y), NA_real_, as.double(as.integer(y) != 1L))
   if (!is.numeric(y) || !is.null(dim(y)))
     fail("of the binomial family must be 0/1, proportions with weights = trials, or cbind(successes, failures)")
   ok <- is.finite(y)

@@ -47,7 +47,8 @@ at_x <- function(object, at, arg = "at") {
   if (is.data.frame(at) || is.null(object$terms)) return(new_x(object, at, arg))
   vars <- all.vars(stats::delete.response(object$terms))
   if (length(vars) > 1L)
-    vars <- vars[!vapply(vars, exists, NA, envir = environment(object$terms))]
+    vars <- if (!is.null(object$data_vars)) intersect(vars, object$data_vars)
+            else vars[!vapply(vars, exists, NA, envir = environment(object$terms))]
   if (length(vars) != 1L)
     stop(sprintf("%s: the predictor %s is not a function of one variable; give %s as a data frame",
                  arg, object$names[["x"]], arg), call. = FALSE)

@@ -58,9 +58,9 @@ frame_input <- function(mf) {
   if (attr(tt, "intercept") != 1L)
     arg_error("formula", "the intercept cannot be removed; the curve always has one")
   y <- mf[[1L]]
-  # a logical or two-column response may be binomial's: family_input()
-  # checks the response against the family
-  binomial_like <- is.logical(y) ||
+  # a logical, factor or two-column response may be binomial's:
+  # family_input() checks the response against the family
+  binomial_like <- is.logical(y) || is.factor(y) ||
     (is.matrix(y) && is.numeric(y) && ncol(y) == 2L)
   if (!binomial_like)
     check_variable(y, sprintf("formula: the response %s", names(mf)[1L]))

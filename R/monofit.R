@@ -18,7 +18,15 @@ monofit.formula <- function(formula, data = NULL, subset, na.action, weights) {
   fit <- do.call(monofit_fit, c(list(input), opts))
   fit$call <- cl
   fit$terms <- input$terms
-  if (!inherits(fit, "monofit_model")) fit$time_class <- input$time_class
+  if (!inherits(fit, "monofit_model")) {
+    fit$time_class <- input$time_class
+    # the predictor's variables that are columns of the data, so that `at`
+    # is read on the right one even when the session has a variable of the
+    # same name as well
+    if (is.data.frame(data) || is.list(data))
+      fit$data_vars <- intersect(all.vars(stats::delete.response(input$terms)),
+                                 names(data))
+  }
   fit
 }
 formals(monofit.formula) <- c(formals(monofit.formula), fit_defaults,

@@ -71,6 +71,16 @@ test_that("cbind(successes, failures) and proportions with weights = trials are 
   expect_identical(a$draws$coef, b$draws$coef)
   expect_identical(a$y, fam_data$prop)
   expect_identical(a$trials, fam_data$trials)
+  # 0/1 outcomes as numbers, logicals or a factor (its first level a
+  # failure, as glm takes it) are one model too
+  d <- transform(fam_data, bl = b == 1, bf = factor(b, labels = c("no", "yes")))
+  ref <- fam_fit(b ~ x, binomial())$draws
+  for (resp in c("bl", "bf"))
+    expect_identical(monofit(stats::as.formula(paste(resp, "~ x")), data = d,
+                             family = binomial(), iter = 400, chains = 1,
+                             progress = FALSE, seed = 3)$draws, ref, info = resp)
+  expect_error(monofit(bf ~ x, data = d, iter = 50, progress = FALSE),
+               "^formula: the response bf must be a numeric vector, not a factor")
 })
 
 test_that("each family's stored deviance is -2 times R's log density at the stored draws, and its pointwise log-likelihood sums to it", {

@@ -211,8 +211,15 @@ test_that("a formula that uses the session's variables and functions fits alike 
   assign("mf_k", 2, envir = globalenv())
   assign("mf_shift", eval(quote(function(v) v + mf_k), globalenv()),
          envir = globalenv())
-  withr::defer(rm("mf_k", "mf_shift", envir = globalenv()))
+  # and a variable of the session named as the data's column, which the
+  # fit must not take for it
+  assign("x", c(-5, 7), envir = globalenv())
+  withr::defer(rm("mf_k", "mf_shift", "x", envir = globalenv()))
   form <- stats::as.formula("y ~ I(mf_shift(x) * mf_k)", env = globalenv())
+  one <- monofit(form, group_data[group_data$id == "a", ], iter = 200, seed = 5,
+                 progress = FALSE)
+  expect_equal(suppressWarnings(summary(one, at = 0.5))$curve[, "mean"],
+               unname(predict(one, data.frame(x = 0.5))))
   expect_warning(ref <- monofit_groups(form, group_data, id, iter = 200, seed = 5,
                                        progress = FALSE), NA)
   expect_identical(summary(ref)$status, rep("ok", 4))
@@ -244,7 +251,9 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
       # Started, so that their start-up is not timed.
       invisible(monofit_groups(y ~ x, d[d$g == 1, ], g, iter = 10, cores = cores,
                                progress = FALSE))
-      system(sprintf("(sleep 1.5; /bin/kill -INT %d)", Sys.getpid()), wait = FALSE)
+      # later under the sanitizers, whose fits run several times slower
+      wait <- if (grepl("asan", Sys.getenv("LD_PRELOAD"))) 4 else 1.5
+      system(sprintf("(sleep %g; /bin/kill -INT %d)", wait, Sys.getpid()), wait = FALSE)
       start <- proc.time()[[3]]
       warned <- NULL
       fit <- withCallingHandlers(
@@ -255,7 +264,7 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
           warned <<- conditionMessage(w)
           invokeRestart("muffleWarning")
         })
-      elapsed <- proc.time()[[3]] - start
+      elapsed <- proc.time()[[3]] - start - wait
       first <- if (inherits(fit, "monofit_groups")) which(summary(fit)$status == "ok")[1]
       alone <- if (!is.null(first) && !is.na(first))
         identical(fit[[first]]$draws,
@@ -285,7 +294,7 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     expect_match(r$warned, sprintf("^monofit_groups: stopped after %d of 40 groups \\(the call was interrupted\\); the fitted ones are kept, the other %d are marked \"not fitted\" in summary\\(\\)$",
                                    done, 40 - done))
     expect_true(r$alone, info = name)
-    expect_lt(r$elapsed, 5)
+    expect_lt(r$elapsed, 5)  # after the interrupt
   }
 })
 
