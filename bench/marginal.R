@@ -23,6 +23,7 @@ here <- local({
   if (length(a)) dirname(normalizePath(sub("^--file=", "", a[1]))) else "bench"
 })
 source(file.path(here, "common.R"))
+source(file.path(here, "families_common.R"))
 suppressPackageStartupMessages({
   library(monofit)
   library(posterior)
@@ -164,20 +165,10 @@ for (name in names(gauss)) {
 
 jags_binomial <- function(model, link, iter, seed) {
   p <- model$prior
-  code <- sprintf("model {
-  for (i in 1:n) {
-    y[i] ~ dbin(%s(alpha + inprod(X[i, ], beta)), N[i])
-  }
-  alpha ~ dnorm(m0, 1 / v0)
-  for (j in 1:M) {
-    nonzero[j] ~ dbern(1 - pi0)
-    b[j] ~ dnorm(0, 1 / tau2) T(0, )
-    beta[j] <- nonzero[j] * b[j]
-  }
-  prec_slab ~ dgamma(slab_shape, slab_rate)
-  tau2 <- 1 / prec_slab
-  pi0 ~ dbeta(zp_a, zp_b)
-}", if (link == "probit") "phi" else "ilogit")
+  # the families' JAGS model (families_common.R) with the binomial likelihood
+  code <- sub("EXTRA", "", sub("LIKELIHOOD", sprintf("y[i] ~ dbin(%s(eta[i]), N[i])",
+                                                    if (link == "probit") "phi" else "ilogit"),
+                               jags_family_code))
   M <- ncol(model$X)
   data <- list(y = model$y, N = model$family$trials, X = model$X,
                n = length(model$y), M = M, m0 = p$intercept_mean,
