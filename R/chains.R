@@ -136,11 +136,9 @@ run_jobs <- function(jobs, fun, backend, report = NULL, many = FALSE,
   done <- 0L
   failed <- 0L
   seen <- 0L
-  # `finished`: jobs known to be done before their chunk is collected. The
-  # last step is left to collect(), which knows the failures too: a
-  # progress bar that has reached its end takes no further message.
+  # `finished`: jobs known to be done before their chunk is collected.
   show <- function(finished = 0L) {
-    seen <<- max(seen, done, min(finished, n - 1L))
+    seen <<- max(seen, done, finished)
     if (!is.null(report)) report(seen, failed)
   }
   collect <- function(k, res, lost = NULL) {
