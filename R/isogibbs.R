@@ -26,9 +26,8 @@ isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
   if (!is.character(method) || length(method) != 1 || is.na(method) ||
       !method %in% c("exact", "fast"))
     stop("method: must be \"exact\" or \"fast\"", call. = FALSE)
-  prior <- check_prior(prior)
   if (method == "fast") return(engine_one_term(y, X, n_iter, thin, burnin,
-                                               init, prior))
+                                               init, check_prior(prior)))
   isogibbs_native(C_isogibbs, y, X, n_iter, thin, burnin, init, prior)
 }
 
@@ -62,9 +61,7 @@ isogibbs_native <- function(routine, y, X, n_iter, thin, burnin, init, prior) {
   # every value the sampler reads, so that none starts from an undefined one
   check_fields(init, c(coef = M, slab_var = 1, zero_prob = 1, intercept = 1),
                "init")
-  check_fields(prior, c(slab_shape = 1, slab_rate = 1, zero_prob_a = 1,
-                        zero_prob_b = 1, noise_shape = 1, noise_rate = 1,
-                        intercept_mean = 1, intercept_var = 1), "prior")
+  prior <- check_prior(prior)
   S <- stored_draws(n_iter, thin, burnin)
   # .C copies every argument; t(X) is handed over as it is, for no further
   # copy of the design.
