@@ -147,7 +147,7 @@ family_response <- function(fam, y, weights = NULL, what = "y: the response") {
   }
   if (is.logical(y)) y <- as.double(y)
   # as glm(): the first level is a failure, every other a success
-  if (is.factor(y)) y <- ifelse(is.na(y), NA_real_, as.double(as.integer(y) != 1L))
+  if (is.factor(y)) y <- as.double(as.integer(y) != 1L)
   if (!is.numeric(y) || !is.null(dim(y)))
     fail("of the binomial family must be 0/1, proportions with weights = trials, or cbind(successes, failures)")
   ok <- is.finite(y)
