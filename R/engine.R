@@ -213,6 +213,9 @@ engine_args <- function(model, init) {
     pair_reach = if (is.null(moves$reach)) 1L
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
+    block_width = if (is.null(moves$block)) 0L
+                  else check_engine_count(moves$block, "model$moves$block", 0),
+    broken_block = flag(moves$broken_block, "model$moves$broken_block", FALSE),
     broken_marginal = flag(moves$broken_marginal, "model$moves$broken_marginal",
                            FALSE),
     residual = sweep == "residual",

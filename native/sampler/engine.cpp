@@ -304,21 +304,29 @@ class ResidualStats {
   const bool marginal_;
 };
 
+/* The upper tail 1 - Phi(x), from erfc: full relative precision while it
+ * stays a normal double, x < 37. */
+double upper_tail(double x) { return 0.5 * erfc(x * M_SQRT1_2); }
+
 /* log(Phi(hi) - Phi(lo)) for lo < hi, from the tail both ends lie in. An
  * interval narrower than 1e-6 takes the density at its middle times its
  * width (relative error below 1e-12): there the difference of the two ends
- * would keep few digits, or come out zero or negative. */
+ * would keep few digits, or come out zero or negative. Tails from erfc
+ * while the nearer end lies within 26 of the centre, beyond that through
+ * R's log tails. */
 double log_normal_mass(double lo, double hi) {
   if (hi - lo < 1e-6) return log(hi - lo) + Rf_dnorm4(0.5 * (lo + hi), 0, 1, 1);
   if (lo > 0) {
+    if (lo < 26) return log(upper_tail(lo) - upper_tail(hi));
     const double a = Rf_pnorm5(lo, 0, 1, 0, 1), b = Rf_pnorm5(hi, 0, 1, 0, 1);
     return a + log1p(-exp(b - a));
   }
   if (hi < 0) {
+    if (hi > -26) return log(upper_tail(-hi) - upper_tail(-lo));
     const double a = Rf_pnorm5(hi, 0, 1, 1, 1), b = Rf_pnorm5(lo, 0, 1, 1, 1);
     return a + log1p(-exp(b - a));
   }
-  return log((1 - Rf_pnorm5(hi, 0, 1, 0, 0)) - Rf_pnorm5(lo, 0, 1, 1, 0));
+  return log((1 - upper_tail(hi)) - upper_tail(-lo));
 }
 
 /* A draw from N(m, sd^2) restricted to (0, s) through rtnorm. Where the
@@ -370,6 +378,9 @@ class Engine {
         z_(doubles(P1_)),
         draw_(doubles(P1_)),
         prec_(doubles(P1_)),
+        bidx_((int *)R_alloc(P1_, 8)),
+        bv_(doubles(P1_)),
+        odds_c_(doubles(m.K)),
         term_first_(nullptr),
         term_len_(nullptr),
         stored_(0),
@@ -411,17 +422,32 @@ class Engine {
     /* (b) */
     draw_block();
     /* (c) */
+    inv_sigma2_ = 1 / sigma2_;
+    for (int k = 0; k < m_.K; k++)
+      odds_c_[k] = (1 - st_.zero_prob[k]) / st_.zero_prob[k] * 2 /
+                   sqrt(st_.slab_var[k]);
     for (int j = 0; j < m_.P; j++) {
       const int k = m_.term[j];
-      if (k > 0) single(j + 1, st_.slab_var[k - 1], st_.zero_prob[k - 1]);
+      if (k > 0)
+        single(j + 1, st_.slab_var[k - 1], st_.zero_prob[k - 1],
+               odds_c_[k - 1]);
     }
     /* (p) */
     if (m_.pair_move)
-      for (int k = 0; k < m_.K; k++)
+      for (int k = 0; k < m_.K; k++) {
+        const double log_odds_c = log(odds_c_[k]);
         for (int g = 1; g <= m_.pair_reach && g < term_len_[k]; g++)
           for (int j = term_first_[k]; j + g < term_first_[k] + term_len_[k];
                j++)
-            pair(j + 1, j + 1 + g, st_.slab_var[k], st_.zero_prob[k]);
+            pair(j + 1, j + 1 + g, st_.slab_var[k], log_odds_c);
+      }
+    /* (q) */
+    if (m_.block_width > 0)
+      for (int k = 0; k < m_.K; k++)
+        for (int c = term_first_[k] + 1; c < term_first_[k] + term_len_[k];
+             c++)
+          block(term_first_[k] + 1, term_len_[k], c, m_.block_width,
+                st_.slab_var[k]);
     /* (d) */
     for (int k = 0; k < m_.K; k++)
       draw_slab_and_zero_prob(b_ + 1 + term_first_[k], term_len_[k],
@@ -536,20 +562,34 @@ class Engine {
     for (int a = 0; a < d; a++) set(block_[a], draw_[d - 1 - a]);
   }
 
-  /* The zero-or-draw update of constrained coefficient q, with the odds of
-   * the slab against the spike in logs: w = Phi(m / sqrt V) 2 sqrt(V /
-   * tau^2) exp(m^2 / 2V) (1 - pi) overflows long before its ratio to pi
-   * stops telling them apart. */
-  void single(int q, double tau2, double pi0) {
+  /* The zero-or-draw update of constrained coefficient q. The odds of the
+   * slab against the spike are
+   *   w / pi = (1 - pi) / pi 2 sqrt(V / tau^2) exp(z^2 / 2) Phi(z),
+   * z = m / sqrt V; odds_c is the term's (1 - pi) / pi 2 / sqrt(tau^2).
+   * For |z| < 30 they are formed as they stand, exp(z^2 / 2) Phi(z) from
+   * erfc (both factors far from overflow, erfc to full relative precision);
+   * further out in logs, where exp(z^2 / 2) would overflow long before the
+   * odds stop telling the two apart. */
+  void single(int q, double tau2, double pi0, double odds_c) {
     const double Sxx = stats_.gram(q, q);
     const double Sxr = stats_.resid_dot(q) + b_[q] * Sxx;
-    const double V = 1 / (Sxx / sigma2_ + 1 / tau2);
-    const double mean = V * (Sxr / sigma2_), sd = sqrt(V);
-    const double log_w = log1p(-pi0) + M_LN2 + 0.5 * log(V / tau2) +
-                         (mean * mean) / (2 * V) + Rf_pnorm5(0, mean, sd, 0, 1);
-    const double P0 = 1 / (1 + exp(log_w - log(pi0)));
+    /* sd = sqrt(V) and z = m / sd with one division on the way */
+    const double sd = 1 / sqrt(Sxx * inv_sigma2_ + 1 / tau2);
+    const double z = (Sxr * inv_sigma2_) * sd, mean = z * sd;
     const double u = Rf_runif(0, 1);
-    set(q, u < P0 ? 0.0 : rtnorm(mean, sd, 0, R_PosInf));
+    bool zero;
+    if (z > -30 && z < 30) {
+      /* u < P0 = 1 / (1 + odds) */
+      zero = u * (1 + odds_c * sd * (exp(0.5 * z * z) *
+                                     upper_tail(-z))) < 1;
+    } else {
+      const double V = sd * sd;
+      const double log_w = log1p(-pi0) + M_LN2 + 0.5 * log(V / tau2) +
+                           (mean * mean) / (2 * V) +
+                           Rf_pnorm5(0, mean, sd, 0, 1);
+      zero = u < 1 / (1 + exp(log_w - log(pi0)));
+    }
+    set(q, zero ? 0.0 : rtnorm(mean, sd, 0, R_PosInf));
   }
 
   /* The split of b_q + b_{q+1} = s > 0, given s (see the file's head):
@@ -561,7 +601,7 @@ class Engine {
    *   (1 - pi) 2 / sqrt(tau^2 P) exp(P mean^2 / 2) (Phi((s - mean) sqrt P)
    *     - Phi(-mean sqrt P))   for the interior,
    * P = D / sigma^2 + 2 / tau^2, mean = (B / sigma^2 + s / tau^2) / P. */
-  void pair(int q, int r, double tau2, double pi0) {
+  void pair(int q, int r, double tau2, double log_odds_c) {
     const double bq = b_[q], br = b_[r], s = bq + br;
     if (!(s > 0)) return;
     const double Gqq = stats_.gram(q, q), Grr = stats_.gram(r, r);
@@ -572,12 +612,11 @@ class Engine {
     const double B = (Aq - Ar) - s * (Gqr - Grr);
     const double P = D / sigma2_ + 2 / tau2;
     const double mean = (B / sigma2_ + s / tau2) / P, sd = 1 / sqrt(P);
-    const double l0 = log(pi0);
+    /* the weights in logs, against that of the atom at u = 0 */
+    const double l0 = 0;
     /* the broken variant forgets the likelihood of the atom at u = s */
-    const double ls =
-        m_.broken_pair ? l0 : l0 + (B * s - 0.5 * D * s * s) / sigma2_;
-    const double li = log1p(-pi0) + M_LN2 - 0.5 * log(tau2 * P) +
-                      0.5 * P * mean * mean +
+    const double ls = m_.broken_pair ? l0 : (B * s - 0.5 * D * s * s) / sigma2_;
+    const double li = log_odds_c - 0.5 * log(P) + 0.5 * P * mean * mean +
                       log_normal_mass(-mean / sd, (s - mean) / sd);
     double top = l0 > ls ? l0 : ls;
     if (li > top) top = li;
@@ -594,6 +633,63 @@ class Engine {
     set(r, v == s ? 0.0 : s - v);
   }
 
+  /* The block move across the boundary between q-indices c and c + 1 of
+   * the term whose first q-index is first: L the positive coefficients of
+   * the w columns up to c, R those of the w columns from c + 1, with sums
+   * S_L, S_R. Along b(u) = (b_L u / S_L, b_R (T - u) / S_R), T = S_L + S_R,
+   * u in (0, T), proportions and supports unchanged, the conditional of u
+   * is N(u; mean, 1 / P) u^(k_L - 1) (T - u)^(k_R - 1), the powers the
+   * Jacobian of the proportions; u' from the normal truncated to (0, T) is
+   * accepted with the ratio of the powers (an independence Metropolis
+   * step). */
+  void block(int first, int len, int c, int w, double tau2) {
+    const int lo = c - w + 1 > first ? c - w + 1 : first;
+    const int hi = c + w < first + len - 1 ? c + w : first + len - 1;
+    int n = 0, nL = 0;
+    double SL = 0, SR = 0;
+    for (int q = lo; q <= c; q++)
+      if (b_[q] > 0) {
+        bidx_[n++] = q;
+        SL = SL + b_[q];
+      }
+    nL = n;
+    if (nL == 0) return;
+    for (int q = c + 1; q <= hi; q++)
+      if (b_[q] > 0) {
+        bidx_[n++] = q;
+        SR = SR + b_[q];
+      }
+    const int nR = n - nL;
+    if (nR == 0) return;
+    double g = 0, H = 0, vv = 0, bv = 0;
+    for (int a = 0; a < n; a++) {
+      const int q = bidx_[a];
+      bv_[a] = a < nL ? b_[q] / SL : -b_[q] / SR;
+      g = g + bv_[a] * stats_.resid_dot(q);
+      vv = vv + bv_[a] * bv_[a];
+      bv = bv + bv_[a] * b_[q];
+    }
+    for (int a = 0; a < n; a++) {
+      double s = 0;
+      for (int e = 0; e < n; e++) s = s + stats_.gram(bidx_[a], bidx_[e]) * bv_[e];
+      H = H + bv_[a] * s;
+    }
+    const double P = H / sigma2_ + vv / tau2;
+    const double mean = SL + (g / sigma2_ - bv / tau2) / P;
+    const double T = SL + SR;
+    const double u = draw_on_interval(mean, 1 / sqrt(P), T);
+    if (!(u > 0 && u < T)) return;
+    /* the broken variant forgets the Jacobian */
+    if (n > 2 && !m_.broken_block) {
+      const double la = (nL - 1) * log(u / SL) + (nR - 1) * log((T - u) / SR);
+      if (la < 0 && !(log(Rf_runif(0, 1)) < la)) return;
+    }
+    const double rL = u / SL, rR = (T - u) / SR;
+    for (int a = 0; a < n; a++)
+      if (!(b_[bidx_[a]] * (a < nL ? rL : rR) > 0)) return;
+    for (int a = 0; a < n; a++) set(bidx_[a], b_[bidx_[a]] * (a < nL ? rL : rR));
+  }
+
   const EngineModel &m_;
   EngineState &st_;
   EngineDraws &out_;
@@ -604,10 +700,12 @@ class Engine {
   int *const block_;
   double *const Q_,
       *const F_, *const h_, *const mean_, *const z_, *const draw_, *const prec_;
+  int *const bidx_;
+  double *const bv_, *const odds_c_;
   int *term_first_, *term_len_;
   std::ptrdiff_t stored_;
   const bool fixed_noise_;
-  double sigma2_;
+  double sigma2_, inv_sigma2_;
   double slw_; /* sum_i log w_i */
 };
 

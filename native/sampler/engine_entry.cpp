@@ -87,6 +87,8 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   m.pair_move = flag(model, "pair");
   m.pair_reach = INTEGER(field(model, "pair_reach"))[0];
   m.broken_pair = flag(model, "broken_pair");
+  m.block_width = INTEGER(field(model, "block_width"))[0];
+  m.broken_block = flag(model, "broken_block");
   m.marginal_every = INTEGER(field(model, "marginal_every"))[0];
   m.marginal_reps = INTEGER(field(model, "marginal_reps"))[0];
   m.broken_marginal = flag(model, "broken_marginal");
