@@ -15,11 +15,17 @@
 #   each may carry an offset, added to eta), moves (NULL or list(pair =
 #   TRUE/FALSE, reach = 1): the pair move, on pairs of columns up to `reach`
 #   apart; 1, neighbours only, is what pays on the benchmark's data;
+#   shift = 4, shift_every = 1: the shift move on windows of `shift`
+#   columns of a term (the whole term when it is shorter; 0 or 1: off) every
+#   `shift_every` sweeps, by default on windows of 4 in every sweep where
+#   the sweep runs on the sufficient statistics (the Gaussian with fixed
+#   weights) and off where it runs on the residual, whose every inner
+#   product of two columns is a pass over the observations;
 #   marginal = TRUE/FALSE, marginal_every, marginal_reps: the probit, logit
 #   and negbin fits' move on the family's own likelihood, latent variables
 #   integrated out, `marginal_reps` times every `marginal_every` sweeps (by
-#   default as marginal_schedule() chooses); broken_pair,
-#   broken_marginal: wrong variants of the two, for scripts that show the
+#   default as marginal_schedule() chooses); broken_pair, broken_shift,
+#   broken_marginal: wrong variants of the three, for scripts that show the
 #   checks fail);
 #   optional sweep = "sufficient" or "residual" (the per-observation sweep,
 #   chosen by itself for the families that need it).
@@ -213,9 +219,14 @@ engine_args <- function(model, init) {
     pair_reach = if (is.null(moves$reach)) 1L
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
     broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
-    block_width = if (is.null(moves$block)) 0L
-                  else check_engine_count(moves$block, "model$moves$block", 0),
-    broken_block = flag(moves$broken_block, "model$moves$broken_block", FALSE),
+    shift_width = if (!is.null(moves$shift))
+                    check_engine_count(moves$shift, "model$moves$shift", 0)
+                  else if (sweep == "sufficient" && fam$name == "gaussian") 4L
+                  else 0L,
+    shift_every = if (is.null(moves$shift_every)) 1L
+                  else check_engine_count(moves$shift_every,
+                                          "model$moves$shift_every", 1),
+    broken_shift = flag(moves$broken_shift, "model$moves$broken_shift", FALSE),
     broken_marginal = flag(moves$broken_marginal, "model$moves$broken_marginal",
                            FALSE),
     residual = sweep == "residual",

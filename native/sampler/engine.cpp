@@ -31,6 +31,15 @@
  *        coefficients have a positive sum s, the split (u, s - u) from its
  *        conditional given s: an atom at u = 0, one at u = s, and a normal
  *        truncated to (0, s)
+ *    (s) [shift move, every shift_every sweeps] for each window of
+ *        shift_width consecutive columns of a term (the whole term when it
+ *        is shorter), in order, that holds both a zero and a positive
+ *        coefficient: the window's coefficients moved one column up or
+ *        down, cyclically, by a Metropolis step. At a sharp rise the
+ *        posterior puts much of its mass on every second column of a few
+ *        (j, j + 2, ... or j + 1, j + 3, ...); the single-site and pair
+ *        steps go from one such pattern to the other only through states of
+ *        low probability, the shift in one step.
  *    (d) each term's tau^2, then its pi, term order
  *    (m) [residual, families with latent variables: probit, logit, negbin;
  *        marginal_reps times every marginal_every sweeps, both fixed before
@@ -42,7 +51,8 @@
  *  RNG use, per sweep: Rf_rgamma (a); rmvnorm's Rf_rnorm per block entry
  *  (b); per constrained coefficient Rf_runif(0, 1) and, when drawn, the
  *  draws of rtnorm (c); per pair with a positive sum Rf_runif(0, 1) and,
- *  when the split is interior, rtnorm's draws (p); per term Rf_rgamma then
+ *  when the split is interior, rtnorm's draws (p); per window that holds a
+ *  zero and a positive coefficient Rf_runif(0, 1) (s); per term Rf_rgamma then
  *  Rf_rbeta (d); the family step's own draws (f); per coefficient moved,
  *  Rf_rnorm and, unless the proposal has the wrong sign, Rf_runif(0, 1) (m).
  *
@@ -378,7 +388,6 @@ class Engine {
         z_(doubles(P1_)),
         draw_(doubles(P1_)),
         prec_(doubles(P1_)),
-        bidx_((int *)R_alloc(P1_, 8)),
         bv_(doubles(P1_)),
         odds_c_(doubles(m.K)),
         term_first_(nullptr),
@@ -441,13 +450,16 @@ class Engine {
                j++)
             pair(j + 1, j + 1 + g, st_.slab_var[k], log_odds_c);
       }
-    /* (q) */
-    if (m_.block_width > 0)
-      for (int k = 0; k < m_.K; k++)
-        for (int c = term_first_[k] + 1; c < term_first_[k] + term_len_[k];
-             c++)
-          block(term_first_[k] + 1, term_len_[k], c, m_.block_width,
-                st_.slab_var[k]);
+    /* (s) */
+    if (m_.shift_width > 1 && t % m_.shift_every == 0)
+      for (int k = 0; k < m_.K; k++) {
+        const int w =
+            term_len_[k] < m_.shift_width ? term_len_[k] : m_.shift_width;
+        if (w > 1)
+          for (int lo = term_first_[k] + 1;
+               lo + w <= term_first_[k] + 1 + term_len_[k]; lo++)
+            shift_window(lo, w);
+      }
     /* (d) */
     for (int k = 0; k < m_.K; k++)
       draw_slab_and_zero_prob(b_ + 1 + term_first_[k], term_len_[k],
@@ -633,61 +645,53 @@ class Engine {
     set(r, v == s ? 0.0 : s - v);
   }
 
-  /* The block move across the boundary between q-indices c and c + 1 of
-   * the term whose first q-index is first: L the positive coefficients of
-   * the w columns up to c, R those of the w columns from c + 1, with sums
-   * S_L, S_R. Along b(u) = (b_L u / S_L, b_R (T - u) / S_R), T = S_L + S_R,
-   * u in (0, T), proportions and supports unchanged, the conditional of u
-   * is N(u; mean, 1 / P) u^(k_L - 1) (T - u)^(k_R - 1), the powers the
-   * Jacobian of the proportions; u' from the normal truncated to (0, T) is
-   * accepted with the ratio of the powers (an independence Metropolis
-   * step). */
-  void block(int first, int len, int c, int w, double tau2) {
-    const int lo = c - w + 1 > first ? c - w + 1 : first;
-    const int hi = c + w < first + len - 1 ? c + w : first + len - 1;
-    int n = 0, nL = 0;
-    double SL = 0, SR = 0;
-    for (int q = lo; q <= c; q++)
-      if (b_[q] > 0) {
-        bidx_[n++] = q;
-        SL = SL + b_[q];
-      }
-    nL = n;
-    if (nL == 0) return;
-    for (int q = c + 1; q <= hi; q++)
-      if (b_[q] > 0) {
-        bidx_[n++] = q;
-        SR = SR + b_[q];
-      }
-    const int nR = n - nL;
-    if (nR == 0) return;
-    double g = 0, H = 0, vv = 0, bv = 0;
-    for (int a = 0; a < n; a++) {
-      const int q = bidx_[a];
-      bv_[a] = a < nL ? b_[q] / SL : -b_[q] / SR;
-      g = g + bv_[a] * stats_.resid_dot(q);
-      vv = vv + bv_[a] * bv_[a];
-      bv = bv + bv_[a] * b_[q];
+  /* The shift move on the window of w columns from q-index lo, when it
+   * holds both a zero and a positive coefficient (which the move keeps so,
+   * so the choice of windows is the same from either end of a move): its
+   * coefficients moved one column up or down (each with probability 1/2),
+   * the one pushed out at one end coming back in at the other. A
+   * permutation, so no Jacobian; the prior is the same at both (the columns
+   * of a term share it), and the move from the new state in the other
+   * direction returns, so the Metropolis ratio is that of the likelihoods,
+   * exp((d'r - d'G d / 2) / sigma^2) for the change d and r the inner
+   * products of the columns with the residual. */
+  void shift_window(int lo, int w) {
+    bool zero = false, pos = false;
+    for (int a = 0; a < w; a++) {
+      if (b_[lo + a] > 0)
+        pos = true;
+      else
+        zero = true;
     }
-    for (int a = 0; a < n; a++) {
+    if (!(zero && pos)) return;
+    /* one uniform: below 1/2 the move is up, and twice its distance from
+     * the nearer end is the uniform of the acceptance */
+    const double u = Rf_runif(0, 1);
+    const bool up = u < 0.5;
+    const double v = up ? 2 * u : 2 * u - 1;
+    /* draw_ the window moved, bv_ the change */
+    if (up) {
+      draw_[0] = b_[lo + w - 1];
+      for (int a = 1; a < w; a++) draw_[a] = b_[lo + a - 1];
+    } else {
+      for (int a = 0; a + 1 < w; a++) draw_[a] = b_[lo + a + 1];
+      draw_[w - 1] = b_[lo];
+    }
+    for (int a = 0; a < w; a++) bv_[a] = draw_[a] - b_[lo + a];
+    double dr = 0, dGd = 0;
+    for (int a = 0; a < w; a++) {
+      if (bv_[a] == 0.0) continue;
+      dr = dr + bv_[a] * stats_.resid_dot(lo + a);
       double s = 0;
-      for (int e = 0; e < n; e++) s = s + stats_.gram(bidx_[a], bidx_[e]) * bv_[e];
-      H = H + bv_[a] * s;
+      for (int e = 0; e < w; e++)
+        if (bv_[e] != 0.0) s = s + stats_.gram(lo + a, lo + e) * bv_[e];
+      dGd = dGd + bv_[a] * s;
     }
-    const double P = H / sigma2_ + vv / tau2;
-    const double mean = SL + (g / sigma2_ - bv / tau2) / P;
-    const double T = SL + SR;
-    const double u = draw_on_interval(mean, 1 / sqrt(P), T);
-    if (!(u > 0 && u < T)) return;
-    /* the broken variant forgets the Jacobian */
-    if (n > 2 && !m_.broken_block) {
-      const double la = (nL - 1) * log(u / SL) + (nR - 1) * log((T - u) / SR);
-      if (la < 0 && !(log(Rf_runif(0, 1)) < la)) return;
-    }
-    const double rL = u / SL, rR = (T - u) / SR;
-    for (int a = 0; a < n; a++)
-      if (!(b_[bidx_[a]] * (a < nL ? rL : rR) > 0)) return;
-    for (int a = 0; a < n; a++) set(bidx_[a], b_[bidx_[a]] * (a < nL ? rL : rR));
+    /* the broken variant forgets the quadratic term of the likelihood */
+    const double la =
+        (m_.broken_shift ? dr : dr - 0.5 * dGd) / sigma2_;
+    if (la < 0 && !(v < exp(la))) return;
+    for (int a = 0; a < w; a++) set(lo + a, draw_[a]);
   }
 
   const EngineModel &m_;
@@ -700,7 +704,6 @@ class Engine {
   int *const block_;
   double *const Q_,
       *const F_, *const h_, *const mean_, *const z_, *const draw_, *const prec_;
-  int *const bidx_;
   double *const bv_, *const odds_c_;
   int *term_first_, *term_len_;
   std::ptrdiff_t stored_;

@@ -31,10 +31,11 @@ struct EngineModel {
   bool pair_move;         /* redraw the split of neighbouring pairs */
   int pair_reach;         /* and of pairs up to this many columns apart */
   bool broken_pair;       /* a wrong pair move, kept to show the checks fail */
-  int block_width;        /* the block move across each boundary of a term,
-                             on up to this many columns either side (0:
-                             off) */
-  bool broken_block;      /* a wrong block move, likewise */
+  int shift_width;        /* the shift move on windows of this many columns
+                             of a term, or the whole term when shorter (0
+                             or 1: off) */
+  int shift_every;        /* in every this many sweeps */
+  bool broken_shift;      /* a wrong shift move, likewise */
   int marginal_every;     /* the move with the latent variables integrated
                              out, every this many sweeps (0: never; families
                              with latent variables only) */

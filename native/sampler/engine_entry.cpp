@@ -5,8 +5,10 @@
  *              n), term (integer P), K (integer), intercept_mean,
  *              intercept_var, noise_shape, noise_rate (double 1), slab_shape,
  *              slab_rate, zero_prob_a, zero_prob_b (double K), coef_var
- *              (double P), pair, broken_pair, broken_marginal, residual
- *              (logical 1), marginal_every, marginal_reps (integer 1),
+ *              (double P), pair, broken_pair, broken_shift,
+ *              broken_marginal, residual (logical 1), pair_reach,
+ *              shift_width, shift_every, marginal_every, marginal_reps
+ *              (integer 1),
  *              family
  *              (list: kind (integer), trials (NULL or double n), df,
  *              sample_df, df_a, df_b, size, offset (NULL or double n))
@@ -87,8 +89,9 @@ extern "C" SEXP monofit_engine(SEXP model, SEXP schedule, SEXP init) {
   m.pair_move = flag(model, "pair");
   m.pair_reach = INTEGER(field(model, "pair_reach"))[0];
   m.broken_pair = flag(model, "broken_pair");
-  m.block_width = INTEGER(field(model, "block_width"))[0];
-  m.broken_block = flag(model, "broken_block");
+  m.shift_width = INTEGER(field(model, "shift_width"))[0];
+  m.shift_every = INTEGER(field(model, "shift_every"))[0];
+  m.broken_shift = flag(model, "broken_shift");
   m.marginal_every = INTEGER(field(model, "marginal_every"))[0];
   m.marginal_reps = INTEGER(field(model, "marginal_reps"))[0];
   m.broken_marginal = flag(model, "broken_marginal");

@@ -69,12 +69,21 @@ test_that("engine_run stores the schedule's draws, each with its deviance", {
   residual$model$sweep <- "residual"
   no_pair <- d
   no_pair$model$moves <- list(pair = FALSE)
+  no_shift <- d
+  no_shift$model$moves <- list(shift = 0)
+  # the shift move asked for on the residual sweep, on windows wider than a
+  # term (the whole term), every other sweep
+  residual_shift <- residual
+  residual_shift$model$moves <- list(shift = 50, shift_every = 2)
   unweighted <- d
   unweighted$model$weights <- NULL
   cases <- list(
     two_terms = list(d = d, n_iter = 50, thin = 3, burnin = 5),
     residual_sweep = list(d = residual, n_iter = 30, thin = 2, burnin = 0),
     no_pair_move = list(d = no_pair, n_iter = 20, thin = 1, burnin = 0),
+    no_shift_move = list(d = no_shift, n_iter = 20, thin = 1, burnin = 0),
+    residual_shift = list(d = residual_shift, n_iter = 20, thin = 1,
+                          burnin = 0),
     unweighted = list(d = unweighted, n_iter = 20, thin = 1, burnin = 0),
     one_term = list(d = drop_term2(d), n_iter = 20, thin = 4, burnin = 0),
     only_unconstrained = list(d = only_unconstrained, n_iter = 10, thin = 1,
@@ -169,16 +178,21 @@ test_that("a long run stays on the posterior where the sums of squares cancel", 
                tolerance = 1e-6)
 })
 
-test_that("the same seed repeats a run bit for bit, the pair move changes it", {
+test_that("the same seed repeats a run bit for bit, the pair and shift moves change it", {
   d <- engine_fixture(80)
-  run <- function(seed, pair = TRUE) {
-    d$model$moves <- list(pair = pair)
+  run <- function(seed, pair = TRUE, shift = 4) {
+    d$model$moves <- list(pair = pair, shift = shift)
     set.seed(seed)
     engine_quiet(d$model, 40, 1, 0, d$init)
   }
   expect_identical(run(7), run(7))
+  # the default is the shift on windows of 4
+  d$model$moves <- NULL
+  set.seed(7)
+  expect_identical(engine_quiet(d$model, 40, 1, 0, d$init), run(7))
   expect_false(identical(run(7)$coef, run(8)$coef))
   expect_false(identical(run(7)$coef, run(7, pair = FALSE)$coef))
+  expect_false(identical(run(7)$coef, run(7, shift = 0)$coef))
 })
 
 test_that("a malformed model is an error that names its field", {
@@ -201,6 +215,12 @@ test_that("a malformed model is an error that names its field", {
     list(quote(m$moves <- list(pair = NA)), "^model\\$moves\\$pair: must be TRUE or FALSE$"),
     list(quote(m$moves <- list(reach = 0)),
          "^model\\$moves\\$reach: must be one whole number of at least 1$"),
+    list(quote(m$moves <- list(shift = -1)),
+         "^model\\$moves\\$shift: must be one whole number of at least 0$"),
+    list(quote(m$moves <- list(shift_every = 0)),
+         "^model\\$moves\\$shift_every: must be one whole number of at least 1$"),
+    list(quote(m$moves <- list(broken_shift = 1)),
+         "^model\\$moves\\$broken_shift: must be TRUE or FALSE$"),
     list(quote(m$moves <- list(marginal = "yes")),
          "^model\\$moves\\$marginal: must be TRUE or FALSE$"),
     list(quote(m$moves <- list(marginal_every = 0)),
