@@ -19,7 +19,8 @@ stored_draws <- function(n_iter, thin, burnin) {
 # same posterior from sums of squares and cross-products formed once, so a
 # sweep costs O(M) per changed coefficient and nothing per observation, and
 # with the pair move, which redraws how neighbouring coefficients share
-# their sum; its chains are its own, reproducible on the same build.
+# their sum, and the shift move, which moves a window of coefficients one
+# column; its chains are its own, reproducible on the same build.
 isogibbs_run <- function(y, X, n_iter, thin, burnin, init, prior,
                          method = c("exact", "fast")) {
   if (identical(method, c("exact", "fast"))) method <- "exact"

@@ -1,9 +1,10 @@
 # Mixing of the samplers at a sharp change, one chain each, on the sparse
 # and dense data of bench/common.R: rank-normalised bulk ESS per second
 # (posterior's ess_bulk) of sigma^2, alpha and f at the 0.2, 0.5 and 0.8
-# quantiles of x for the exact sampler, the fast engine without the pair
-# move, with it (on neighbouring columns, the default) and with it on pairs
-# up to two columns apart, and the integrated autocorrelation time (in
+# quantiles of x for the exact sampler, the fast engine with its default
+# moves (the pair move on neighbouring columns and the shift move on
+# windows of 4), without the shift move, without either, and with the pair
+# move on pairs up to two columns apart, and the integrated autocorrelation time (in
 # sweeps) of the largest coefficient. Each chain is run at the length given and at
 # twice it; both ESS are printed so that a figure that is not yet stable
 # shows. Needs monofit installed and posterior:
@@ -21,7 +22,8 @@ sizes <- if (length(args) >= 2) list(c(as.numeric(args[1:2]))) else
 kinds <- if (length(args) >= 3) args[3] else c("sparse", "dense")
 
 # The engine's moves of each sampler but the exact one.
-moves <- list(fast = list(pair = TRUE), "fast, no pair" = list(pair = FALSE),
+moves <- list(fast = list(pair = TRUE), "fast, no shift" = list(shift = 0),
+              "fast, no pair" = list(pair = FALSE, shift = 0),
               "fast, reach 2" = list(pair = TRUE, reach = 2))
 
 # The draws of one chain of `sampler` ("exact" or a name of `moves`).
@@ -43,8 +45,8 @@ chain <- function(d, sampler, n_iter) {
        time = t)
 }
 
-lengths <- c(exact = 20000, fast = 20000, "fast, no pair" = 20000,
-             "fast, reach 2" = 20000)
+lengths <- c(exact = 20000, fast = 20000, "fast, no shift" = 20000,
+             "fast, no pair" = 20000, "fast, reach 2" = 20000)
 cat(sprintf("bulk ESS per second (ESS at the length, at twice it), %d cores\n",
             parallel::detectCores()))
 for (s in sizes) for (kind in kinds) {

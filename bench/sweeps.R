@@ -1,5 +1,5 @@
 # Sweeps per second of the exact sampler isogibbs and of the fast engine
-# (the fast method: one term, with the pair move) at three sizes, on the
+# (the fast method: one term, with the pair and shift moves) at three sizes, on the
 # sparse data of bench/common.R, and of the engine on the additive model of
 # bench_additive(): two constrained terms of M I-spline columns each, 5
 # covariates and prior weights, at n = 10000 and M = 20, then over a grid of

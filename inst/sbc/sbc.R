@@ -135,7 +135,7 @@ sbc_model_stats <- function(coef, intercept, noise_var, slab_var, zero_prob,
 }
 
 # One replication of the engine on `design`; `moves` goes to the model (the
-# pair move on by default; a deliberately wrong one only to show that the
+# pair and shift moves on by default; a deliberately wrong one only to show that the
 # check fails it).
 sbc_model_replicate <- function(design, prior = sbc_model_prior, L = 99,
                                 thin = 10, moves = list(pair = TRUE),
