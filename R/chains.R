@@ -418,14 +418,16 @@ future_chunks <- function(jobs, chunks, fun, workers, collect, drain = FALSE) {
         signalled <- TRUE
         if (!drain) break
       }
-      ready <- vapply(pending, function(f)
-        isTRUE(tryCatch(future::resolved(f), error = function(e) FALSE)), logical(1))
-      if (drain) for (j in which(ready)) {
-        value <- tryCatch(future::value(pending[[j]]), error = function(e) NULL)
-        if (!is.null(value)) collect(owner[j], value)
-      }
-      pending <- pending[!ready]
-      owner <- owner[!ready]
+      suspendInterrupts({
+        ready <- vapply(pending, function(f)
+          isTRUE(tryCatch(future::resolved(f), error = function(e) FALSE)), logical(1))
+        if (drain) for (j in which(ready)) {
+          value <- tryCatch(future::value(pending[[j]]), error = function(e) NULL)
+          if (!is.null(value)) collect(owner[j], value)
+        }
+        pending <- pending[!ready]
+        owner <- owner[!ready]
+      })
       Sys.sleep(0.01)
     }
     unlink(pidfiles)
@@ -450,22 +452,27 @@ future_chunks <- function(jobs, chunks, fun, workers, collect, drain = FALSE) {
       owner[length(pending)] <- k
     }
     if (!length(pending)) next
-    state <- vapply(pending, function(f)
-      tryCatch(future::resolved(f), FutureError = function(e) {
-        lost(e)
-        NA
-      }), logical(1))
-    ready <- which(state | is.na(state))
-    if (!length(ready)) {
-      Sys.sleep(0.01)
-      next
-    }
-    for (j in ready)
-      collect(owner[j], if (is.na(state[j])) NULL
-                        else tryCatch(future::value(pending[[j]]), FutureError = lost),
-              lost = why)
-    pending <- pending[-ready]
-    owner <- owner[-ready]
+    # Polled, read and collected with an interrupt held back: a future
+    # reads its worker's answer when polled, and an answer cut in half
+    # would leave the plan's connection to that worker unreadable.
+    got <- suspendInterrupts({
+      state <- vapply(pending, function(f)
+        tryCatch(future::resolved(f), FutureError = function(e) {
+          lost(e)
+          NA
+        }), logical(1))
+      ready <- which(state | is.na(state))
+      for (j in ready)
+        collect(owner[j], if (is.na(state[j])) NULL
+                          else tryCatch(future::value(pending[[j]]), FutureError = lost),
+                lost = why)
+      if (length(ready)) {
+        pending <- pending[-ready]
+        owner <- owner[-ready]
+      }
+      length(ready)
+    })
+    if (!got) Sys.sleep(0.01)
   }
 }
 
@@ -473,7 +480,21 @@ future_chunks <- function(jobs, chunks, fun, workers, collect, drain = FALSE) {
 # loads monofit on the worker, which must therefore first see the libraries
 # this session sees; `remote_entry` sets them before it unserializes.
 chunk_payload <- function(fun, jobs) {
-  serialize(list(run = run_chunk, fun = fun, jobs = jobs), NULL)
+  serialize(list(run = run_chunk, fun = fun, jobs = jobs, hold = hold_interrupts,
+                 origin = this_process()),
+            NULL)
+}
+
+this_process <- function() paste(Sys.info()[["nodename"]], Sys.getpid())
+
+# On a worker: SIGINT held back from the end of a chunk to the start of the
+# next (see the native side), so that no interrupt cuts the answer in half.
+# Never in the session that sent the chunk (a sequential future plan runs it
+# there): its interrupts are the user's.
+hold_interrupts <- function(hold, origin) {
+  if (!identical(origin, this_process()))
+    .C(C_hold_interrupts, as.integer(hold))
+  invisible()
 }
 
 # The function a remote worker calls. Its environment is the global one, so it
@@ -482,6 +503,8 @@ chunk_payload <- function(fun, jobs) {
 # worker that sent nothing would leave its master (or the future framework)
 # waiting for it forever. With `pidfile` the worker first writes there its
 # machine and process, so that a master on the same machine can interrupt it.
+# A worker process takes interrupts only while it runs the chunk: the answer
+# goes back whole (the worker stays so until its next chunk of monofit's).
 remote_entry <- function() {
   entry <- function(payload, libs, pidfile = NULL) {
     if (!is.null(pidfile))
@@ -490,11 +513,17 @@ remote_entry <- function() {
     old <- .libPaths()
     .libPaths(c(libs, old))
     on.exit(.libPaths(old))
+    task <- NULL
     tryCatch({
       task <- unserialize(payload)
-      task$run(task$fun, task$jobs, quiet = TRUE, partial = TRUE)
-    }, interrupt = function(e)
-      structure("the worker was interrupted", class = "monofit_interrupted"))
+      task$hold(FALSE, task$origin)
+      out <- task$run(task$fun, task$jobs, quiet = TRUE, partial = TRUE)
+      task$hold(TRUE, task$origin)
+      out
+    }, interrupt = function(e) {
+      if (!is.null(task)) task$hold(TRUE, task$origin)
+      structure("the worker was interrupted", class = "monofit_interrupted")
+    })
   }
   environment(entry) <- globalenv()
   entry

@@ -43,10 +43,13 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect, drain = FALSE) {
       until <- if (signalled) deadline else grace
       i <- node_wait(cl, which(!is.na(busy)), timeout = max(0, until - proc.time()[[3]]))
       if (is.na(i)) next
-      msg <- node_receive(cl[[i]])
-      if (!is.null(msg) && !identical(msg$tag, paste(run, busy[i]))) next
-      if (drain && isTRUE(msg$success)) collect(busy[i], msg$value)
-      busy[i] <- NA_integer_
+      suspendInterrupts({
+        msg <- node_receive(cl[[i]])
+        if (is.null(msg) || identical(msg$tag, paste(run, busy[i]))) {
+          if (drain && isTRUE(msg$success)) collect(busy[i], msg$value)
+          busy[i] <- NA_integer_
+        }
+      })
     }
     if (any(!is.na(busy)))
       warning(sprintf("cores: node(s) %s of the cluster still run jobs of the stopped call; monofit waits for them next time, but other code that uses the cluster before they finish would read their results",
@@ -60,24 +63,32 @@ cluster_chunks <- function(jobs, chunks, fun, backend, collect, drain = FALSE) {
       i <- which(alive & is.na(busy))[1L]
       k <- k + 1L
       args <- list(chunk_payload(fun, jobs[chunks[[k]]]), libs = libs)
-      if (node_send(cl[[i]], entry, args, paste(run, k))) busy[i] <- k
-      else {
-        alive[i] <- FALSE
-        collect(k, NULL, lost = stopped(i))
-      }
+      # An interrupt held back while the chunk is sent, or while an answer
+      # is read, is taken only once the books say where the chunk is: a
+      # node that was sent work counts as busy (its answer is then read on
+      # the way out), an answer read is collected.
+      suspendInterrupts(
+        if (node_send(cl[[i]], entry, args, paste(run, k))) busy[i] <- k
+        else {
+          alive[i] <- FALSE
+          collect(k, NULL, lost = stopped(i))
+        })
     }
     if (all(is.na(busy))) break
     i <- node_wait(cl, which(!is.na(busy)))
-    msg <- node_receive(cl[[i]])
-    if (is.null(msg)) {
-      alive[i] <- FALSE
-      collect(busy[i], NULL, lost = stopped(i))
-    } else if (identical(msg$tag, paste(run, busy[i]))) {
-      collect(busy[i], if (isTRUE(msg$success)) msg$value else NULL,
-              lost = sprintf("node %d of the cluster failed to run the job: %s",
-                             i, paste(msg$value, collapse = " ")))
-    } else next
-    busy[i] <- NA_integer_
+    suspendInterrupts({
+      msg <- node_receive(cl[[i]])
+      if (is.null(msg)) {
+        alive[i] <- FALSE
+        collect(busy[i], NULL, lost = stopped(i))
+        busy[i] <- NA_integer_
+      } else if (identical(msg$tag, paste(run, busy[i]))) {
+        collect(busy[i], if (isTRUE(msg$success)) msg$value else NULL,
+                lost = sprintf("node %d of the cluster failed to run the job: %s",
+                               i, paste(msg$value, collapse = " ")))
+        busy[i] <- NA_integer_
+      }
+    })
   }
   while (k < length(chunks)) {
     k <- k + 1L

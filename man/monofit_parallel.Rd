@@ -59,7 +59,11 @@ Faults are reported, not hidden:
   \item An interrupt (Ctrl-C) stops the fit at once and interrupts the
     workers on this machine that still run its jobs, so the next fit on the
     same cluster or plan runs at once. An interrupted worker still answers,
-    so that neither this session nor the future framework waits for it.
+    so that neither this session nor the future framework waits for it, and
+    answers whole: a worker takes an interrupt only while it runs monofit's
+    work, never while it sends the answer (which, cut in half, would leave
+    the session waiting forever for the rest). A node or plan worker so
+    holds an interrupt back, and drops it, until monofit next gives it work.
   \item Forked workers are killed with the R process that started them
     (Linux); a session whose temporary folder was removed makes it again.
 }

@@ -1,5 +1,6 @@
 // Registration of the native routines: isogibbs (and two test entries) and
-// watch_parent (a forked worker's check on its parent) for .C, monofit_engine
+// watch_parent (a forked worker's check on its parent) and hold_interrupts
+// (a worker's interrupts between chunks) for .C, monofit_engine
 // for .Call, and every utility as a C-callable for other packages (see
 // inst/include/monofit.h). The shared object is built with hidden visibility;
 // these and R_init_monofit are the names it exports.
@@ -32,6 +33,7 @@ static R_NativePrimitiveArgType family_types[] = {
     INTSXP, INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP};
 static R_NativePrimitiveArgType watch_parent_types[] = {INTSXP, INTSXP};
+static R_NativePrimitiveArgType hold_interrupts_types[] = {INTSXP};
 
 #define C_DEF(name, types) \
   { #name, ROUTINE(&name), sizeof(types) / sizeof(types[0]), types }
@@ -42,6 +44,7 @@ static const R_CMethodDef c_methods[] = {
     C_DEF(rpg_draws, rpg_types),
     C_DEF(family_step_draws, family_types),
     C_DEF(watch_parent, watch_parent_types),
+    C_DEF(hold_interrupts, hold_interrupts_types),
     {NULL, NULL, 0, NULL}};
 
 static const R_CallMethodDef call_methods[] = {

@@ -243,6 +243,11 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     d <- do.call(rbind, lapply(1:40, function(g)
       data.frame(g = g, x = x, y = sqrt(x) * g + sin(g * x))))
     out <- list()
+    # The interrupt comes after the time of a few groups on this machine
+    # (several times longer under the sanitizers): past the first group one
+    # after another, past several in parallel, and long before all 40.
+    one <- system.time(monofit(y ~ x, d[d$g == 1, ], iter = 20000, seed = 1,
+                               progress = FALSE))[["elapsed"]]
     cl <- parallel::makePSOCKcluster(2L)
     future::plan(future::multisession, workers = 2L)
     backends <- list(sequential = 1L, forked = 2L, psock = cl, multisession = "future")
@@ -251,8 +256,7 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
       # Started, so that their start-up is not timed.
       invisible(monofit_groups(y ~ x, d[d$g == 1, ], g, iter = 10, cores = cores,
                                progress = FALSE))
-      # later under the sanitizers, whose fits run several times slower
-      wait <- if (grepl("asan", Sys.getenv("LD_PRELOAD"))) 4 else 1.5
+      wait <- if (name == "sequential") max(1.5, 2.5 * one) else max(2, 4 * one)
       system(sprintf("(sleep %g; /bin/kill -INT %d)", wait, Sys.getpid()), wait = FALSE)
       start <- proc.time()[[3]]
       warned <- NULL
@@ -274,7 +278,7 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
     }
     parallel::stopCluster(cl)
     future::plan(future::sequential)
-    report(out)', timeout = 90)
+    report(out)', timeout = 150)
   for (name in names(res)) {
     r <- res[[name]]
     expect_s3_class(r$fit, "monofit_groups")

@@ -53,3 +53,52 @@ test_that("after an interrupt the next fit on the same cluster or plan runs at o
     }
   }
 })
+
+# A worker interrupted while it sends its answer: the answer is far larger
+# than a socket holds, and the master reads nothing until the worker has
+# started sending, so the interrupt finds the worker inside the send. Cut
+# there, the answer would leave the master waiting forever for its rest.
+test_that("a worker interrupted while it sends its answer sends it whole", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  res <- run_child('
+    cl <- parallel::makePSOCKcluster(1L)
+    pid <- parallel::clusterEvalQ(cl, Sys.getpid())[[1]]
+    big <- function(job) rep(job, 4e6)
+    args <- list(monofit:::chunk_payload(big, list(1.5)), libs = .libPaths())
+    monofit:::node_send(cl[[1]], monofit:::remote_entry(), args, "big")
+    socketSelect(list(cl[[1]]$con), timeout = 30)
+    Sys.sleep(0.5)
+    tools::pskill(pid, tools::SIGINT)
+    Sys.sleep(0.2)
+    msg <- monofit:::node_receive(cl[[1]])
+    # and the stray interrupt does not stop the next chunk
+    small <- list(monofit:::chunk_payload(function(job) job + 1, list(1, 2)),
+                  libs = .libPaths())
+    monofit:::node_send(cl[[1]], monofit:::remote_entry(), small, "small")
+    after <- monofit:::node_receive(cl[[1]])
+    parallel::stopCluster(cl)
+    report(list(whole = identical(msg$value[[1]]$value, rep(1.5, 4e6)),
+                after = lapply(after$value, `[[`, "value")))', timeout = 60)
+  expect_true(res$whole)
+  expect_identical(res$after, list(2, 3))
+})
+
+# A sequential plan runs the chunks in this very session, whose interrupts
+# are the user's: they stay as they were, here and in what it starts next.
+test_that("chunks run in the calling session leave its interrupts alone", {
+  skip_if_not(file.exists("/proc/self/status"))
+  sigint_blocked <- function() {
+    line <- grep("^SigBlk:", readLines(sprintf("/proc/%d/status", Sys.getpid())),
+                 value = TRUE)
+    hex <- sub("^SigBlk:\\s*", "", line)
+    bitwAnd(strtoi(substring(hex, nchar(hex) - 3L), 16L), 2L) != 0L
+  }
+  expect_false(sigint_blocked())
+  old_plan <- future::plan(future::sequential)
+  withr::defer(future::plan(old_plan))
+  x <- seq(0, 1, length.out = 30)
+  fit <- monofit(x, sqrt(x), chains = 2, cores = "future", iter = 50, seed = 1,
+                 progress = FALSE)
+  expect_s3_class(fit, "monofit")
+  expect_false(sigint_blocked())
+})
