@@ -433,8 +433,8 @@ class Engine {
     /* (c) */
     inv_sigma2_ = 1 / sigma2_;
     for (int k = 0; k < m_.K; k++)
-      odds_c_[k] = (1 - st_.zero_prob[k]) / st_.zero_prob[k] * 2 /
-                   sqrt(st_.slab_var[k]);
+      odds_c_[k] =
+          (1 - st_.zero_prob[k]) / st_.zero_prob[k] * 2 / sqrt(st_.slab_var[k]);
     for (int j = 0; j < m_.P; j++) {
       const int k = m_.term[j];
       if (k > 0)
@@ -592,8 +592,7 @@ class Engine {
     bool zero;
     if (z > -30 && z < 30) {
       /* u < P0 = 1 / (1 + odds) */
-      zero = u * (1 + odds_c * sd * (exp(0.5 * z * z) *
-                                     upper_tail(-z))) < 1;
+      zero = u * (1 + odds_c * sd * (exp(0.5 * z * z) * upper_tail(-z))) < 1;
     } else {
       const double V = sd * sd;
       const double log_w = log1p(-pi0) + M_LN2 + 0.5 * log(V / tau2) +
@@ -688,8 +687,7 @@ class Engine {
       dGd = dGd + bv_[a] * s;
     }
     /* the broken variant forgets the quadratic term of the likelihood */
-    const double la =
-        (m_.broken_shift ? dr : dr - 0.5 * dGd) / sigma2_;
+    const double la = (m_.broken_shift ? dr : dr - 0.5 * dGd) / sigma2_;
     if (la < 0 && !(v < exp(la))) return;
     for (int a = 0; a < w; a++) set(lo + a, draw_[a]);
   }
