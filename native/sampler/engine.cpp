@@ -631,7 +631,10 @@ class Engine {
                       log_normal_mass(-mean / sd, (s - mean) / sd);
     double top = l0 > ls ? l0 : ls;
     if (li > top) top = li;
-    const double e0 = exp(l0 - top), es = exp(ls - top), ei = exp(li - top);
+    /* pi = 0 leaves no weight on the atoms (li infinite) */
+    const bool atoms = li < R_PosInf;
+    const double e0 = atoms ? exp(l0 - top) : 0, es = atoms ? exp(ls - top) : 0,
+                 ei = atoms ? exp(li - top) : 1;
     const double u = Rf_runif(0, 1) * ((e0 + es) + ei);
     double v;
     if (u < e0)
