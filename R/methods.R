@@ -209,6 +209,9 @@ print_draw_table <- function(m, level, chains, digits) {
   names(m) <- c("mean", "sd", pct, "R-hat", "Bulk ESS", "Tail ESS")
   m[["Bulk ESS"]] <- round(m[["Bulk ESS"]])
   m[["Tail ESS"]] <- round(m[["Tail ESS"]])
+  # Three decimals always: rounded with the other columns, values within
+  # 5e-4 of 1 would print as a bare "1".
+  m[["R-hat"]] <- formatC(m[["R-hat"]], format = "f", digits = 3)
   if (chains < 2) m[["R-hat"]] <- NULL
   print(m, digits = digits)
 }
