@@ -256,7 +256,7 @@ test_that("an interrupt keeps the groups fitted so far and marks the others", {
       # Started, so that their start-up is not timed.
       invisible(monofit_groups(y ~ x, d[d$g == 1, ], g, iter = 10, cores = cores,
                                progress = FALSE))
-      wait <- if (name == "sequential") max(1.5, 2.5 * one) else max(2, 4 * one)
+      wait <- if (name == "sequential") max(1.5, 2.5 * one) else max(2, 8 * one)
       system(sprintf("(sleep %g; /bin/kill -INT %d)", wait, Sys.getpid()), wait = FALSE)
       start <- proc.time()[[3]]
       warned <- NULL
