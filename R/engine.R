@@ -44,6 +44,14 @@ engine_run <- function(model, n_iter, thin, burnin, init) {
                      "the fast sampler")
 }
 
+# A TRUE/FALSE field, `default` when it is absent.
+engine_flag <- function(x, name, default) {
+  if (is.null(x)) return(default)
+  if (!is.logical(x) || length(x) != 1 || is.na(x))
+    engine_stop("%s: must be TRUE or FALSE", name)
+  x
+}
+
 check_engine_count <- function(x, name, min) {
   if (!is.numeric(x) || length(x) != 1 || is.na(x) || x != round(x) ||
       x < min || x > .Machine$integer.max)
@@ -122,16 +130,15 @@ engine_family_args <- function(fam, y, n) {
 # of the latent draws' or below. Fixed before the run, from the data alone,
 # so the sweep stays exact.
 marginal_schedule <- function(moves, name, fam, y, P) {
-  on <- moves[["marginal", exact = TRUE]]
-  if (!is.null(on) && (!is.logical(on) || length(on) != 1 || is.na(on)))
-    engine_stop("model$moves$marginal: must be TRUE or FALSE")
+  on <- engine_flag(moves[["marginal", exact = TRUE]], "model$moves$marginal",
+                    TRUE)
   every <- moves$marginal_every
   if (!is.null(every))
     every <- check_engine_count(every, "model$moves$marginal_every", 1)
   reps <- moves$marginal_reps
   if (!is.null(reps))
     reps <- check_engine_count(reps, "model$moves$marginal_reps", 1)
-  if (isFALSE(on) || !name %in% c("probit", "logit", "negbin"))
+  if (!on || !name %in% c("probit", "logit", "negbin"))
     return(c(every = 0L, reps = 1L))
   draws <- if (name == "negbin") sum(y + fam$size) else sum(fam$trials)
   r <- draws / (4 * (P + 1) * length(y))
@@ -192,12 +199,6 @@ engine_args <- function(model, init) {
                 paste(names(engine_families), collapse = ", "))
   moves <- model$moves
   if (!is.null(moves) && !is.list(moves)) engine_stop("model$moves: must be a list")
-  flag <- function(x, name, default) {
-    if (is.null(x)) return(default)
-    if (!is.logical(x) || length(x) != 1 || is.na(x))
-      engine_stop("%s: must be TRUE or FALSE", name)
-    x
-  }
   sweep <- model$sweep
   if (is.null(sweep)) sweep <- "sufficient"
   if (!is.character(sweep) || length(sweep) != 1 ||
@@ -215,10 +216,11 @@ engine_args <- function(model, init) {
     slab_shape = perk("slab_shape"), slab_rate = perk("slab_rate"),
     zero_prob_a = perk("zero_prob_a"), zero_prob_b = perk("zero_prob_b"),
     coef_var = coef_var,
-    pair = flag(moves$pair, "model$moves$pair", TRUE),
+    pair = engine_flag(moves$pair, "model$moves$pair", TRUE),
     pair_reach = if (is.null(moves$reach)) 1L
                  else check_engine_count(moves$reach, "model$moves$reach", 1),
-    broken_pair = flag(moves$broken_pair, "model$moves$broken_pair", FALSE),
+    broken_pair = engine_flag(moves$broken_pair, "model$moves$broken_pair",
+                              FALSE),
     shift_width = if (!is.null(moves$shift))
                     check_engine_count(moves$shift, "model$moves$shift", 0)
                   else if (sweep == "sufficient" && fam$name == "gaussian") 4L
@@ -226,9 +228,10 @@ engine_args <- function(model, init) {
     shift_every = if (is.null(moves$shift_every)) 1L
                   else check_engine_count(moves$shift_every,
                                           "model$moves$shift_every", 1),
-    broken_shift = flag(moves$broken_shift, "model$moves$broken_shift", FALSE),
-    broken_marginal = flag(moves$broken_marginal, "model$moves$broken_marginal",
-                           FALSE),
+    broken_shift = engine_flag(moves$broken_shift, "model$moves$broken_shift",
+                               FALSE),
+    broken_marginal = engine_flag(moves$broken_marginal,
+                                  "model$moves$broken_marginal", FALSE),
     residual = sweep == "residual",
     family = engine_family_args(fam, y, n))
   sched <- marginal_schedule(moves, fam$name, args_model$family, y, P)
